@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/form_splash.h"
-#include "app/versao_programa.h"
+#include "common/versao_programa.h"
 #include "i18n/gerenciador_idiomas.h"
 #include "platform/ui/application.h"
 #include "settings/configuracoes_usuario.h"

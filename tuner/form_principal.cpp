@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QColor>
 
-#include "app/abrir_no_navegador.h"
-#include "app/ajustar_texto_rotulo.h"
+#include "common/abrir_no_navegador.h"
+#include "common/ajustar_texto_rotulo.h"
 #include "audio/fft.h"
 #include "audio/recorder.h"
 #include "i18n/gerenciador_idiomas.h"

@@ -1,4 +1,4 @@
-#include "app/ajustar_texto_rotulo.h"
+#include "common/ajustar_texto_rotulo.h"
 
 #include <string>
 

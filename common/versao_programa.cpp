@@ -1,4 +1,4 @@
-#include "app/versao_programa.h"
+#include "common/versao_programa.h"
 
 #include <cstdint>
 #include <cstdio>

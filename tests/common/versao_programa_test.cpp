@@ -1,11 +1,13 @@
 // This test executable carries the program's version block; the others it
 // reads carry another translation, or none.
-#include "app/versao_programa.h"
+#include "common/versao_programa.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/files/files.h"
-#include "tests/app/fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -16,9 +18,9 @@ TEST(VersaoPrograma, DoExecutavelEmExecucao) {
 }
 
 TEST(VersaoPrograma, PorArquivo) {
-    teste_app::PastaTemporaria pasta;
-    pasta.escrever("texto", "not an executable");
-    pasta.escrever("elf-cortado", "\x7f" "ELF\x02\x01\x01");
+    const test_support::TempDir pasta{"quindral-versao"};
+    std::ofstream(pasta / "texto") << "not an executable";
+    std::ofstream(pasta / "elf-cortado", std::ios::binary) << "\x7f" "ELF\x02\x01\x01";
     const struct {
         std::filesystem::path arquivo;
         std::string versao;
@@ -26,10 +28,10 @@ TEST(VersaoPrograma, PorArquivo) {
         {platform::files::executablePath(), "2.0.3.0"},
         {VERSAO_OUTRA_TRADUCAO, "1.2.3.4"},  // the query follows the block's own translation
         {VERSAO_SEM_BLOCO, ""},
-        {pasta.caminho / "texto", ""},
-        {pasta.caminho / "elf-cortado", ""},
-        {pasta.caminho / "nao-existe", ""},
-        {pasta.caminho, ""},
+        {pasta / "texto", ""},
+        {pasta / "elf-cortado", ""},
+        {pasta / "nao-existe", ""},
+        {pasta.path(), ""},
     };
     for (const auto& c : casos) EXPECT_EQ(obterVersaoPrograma(c.arquivo), c.versao) << c.arquivo;
 }

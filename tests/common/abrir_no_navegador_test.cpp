@@ -1,4 +1,4 @@
-#include "app/abrir_no_navegador.h"
+#include "common/abrir_no_navegador.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/app/fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ namespace {
 class NavegadorFalso : public ::testing::Test {
 protected:
     void SetUp() override {
-        saida = pasta.caminho / "chamada.txt";
-        const std::filesystem::path programa = pasta.caminho / "xdg-open";
+        saida = pasta.path() / "chamada.txt";
+        const std::filesystem::path programa = pasta.path() / "xdg-open";
         std::ofstream(programa) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } > \""
                                 << saida.string() << ".tmp\"\nmv \"" << saida.string() << ".tmp\" \""
                                 << saida.string() << "\"\n";
         chmod(programa.c_str(), 0755);
-        setenv("PATH", (pasta.caminho.string() + ":/usr/bin:/bin").c_str(), 1);
+        setenv("PATH", (pasta.path().string() + ":/usr/bin:/bin").c_str(), 1);
     }
 
     std::string chamada() const {
@@ -37,7 +37,7 @@ protected:
         return s.str();
     }
 
-    teste_app::PastaTemporaria pasta;
+    test_support::TempDir pasta{"quindral-navegador"};
     std::filesystem::path saida;
 };
 
@@ -52,15 +52,15 @@ TEST_F(NavegadorFalso, TextoComBrancosEUmSoParametro) {
 }
 
 TEST(AbrirNoNavegador, ProgramaQueNaoIniciaLevantaFalhaNomeada) {
-    teste_app::PastaTemporaria vazia;
-    setenv("PATH", vazia.caminho.c_str(), 1);
+    test_support::TempDir vazia{"quindral-navegador"};
+    setenv("PATH", vazia.path().c_str(), 1);
     try {
         abrirNoNavegador("http://www.zelmora.com.br");
         FAIL() << "no failure raised";
     } catch (const EAbrirNavegador& e) {
         EXPECT_STREQ(e.className(), "EAbrirNavegador");
     }
-    EXPECT_THROW(abrirNoNavegador("", (vazia.caminho / "nada").string()), EAbrirNavegador);
+    EXPECT_THROW(abrirNoNavegador("", (vazia.path() / "nada").string()), EAbrirNavegador);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Label fitting with real font metrics: bold "Arial" 12 px, which the window
 // layer maps to Liberation Sans, as on the main window's labels.
-#include "app/ajustar_texto_rotulo.h"
+#include "common/ajustar_texto_rotulo.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,21 @@
 #include "platform/ui/application.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/label.h"
-#include "tests/app/fixture_qt.h"
 
 namespace {
+
+// The one Qt application of the test process, on the offscreen platform.
+void iniciarQt() {
+    static int argc = 1;
+    static char nome[] = "test_common";
+    static char* argv[] = {nome, nullptr};
+    platform::ui::initialize(argc, argv);
+}
 
 class AjustarTextoRotulo : public ::testing::Test {
 protected:
     void SetUp() override {
-        teste_app::iniciarQt();
+        iniciarQt();
         pai = std::make_unique<QWidget>();
         pai->resize(802, 532);
     }

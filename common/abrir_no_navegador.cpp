@@ -1,4 +1,4 @@
-#include "app/abrir_no_navegador.h"
+#include "common/abrir_no_navegador.h"
 
 #include <vector>
 

@@ -1,2 +1,0 @@
-// An executable that is only read, never run: it carries a version block.
-int main() { return 0; }
