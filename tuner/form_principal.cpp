@@ -103,13 +103,17 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
 
     // 9. Settings.
     configuracoes_ = std::make_unique<ConfiguracoesUsuario>();
-    tipoSistema_ = configuracoes_->obterTipoSistema();
-    medidor_->definirTipoSistema(tipoSistema_);
+    medidor_->definirTipoSistema(configuracoes_->obterTipoSistema());
 
-    // 10. and 11. The tunings, then the first display.
+    // 10. The tunings, with the remembered one current; the window can show
+    // only 4 to 6 strings, so another remembered tuning gives way to the
+    // first it can show. Nothing usable: message, termination, no display.
     gerenciadorAfinacoes_ =
         dependencias_.afinacoes ? dependencias_.afinacoes : &GerenciadorAfinacoes::instancia();
-    carregarCatalogo();
+    if (!carregarCatalogo()) return;
+
+    // 11. The first display.
+    carregarAfinacaoAtual();
 }
 
 TformPrincipal::~TformPrincipal() {
@@ -121,26 +125,24 @@ TformPrincipal::~TformPrincipal() {
     delete ui_;
 }
 
-void TformPrincipal::carregarCatalogo() {
+bool TformPrincipal::carregarCatalogo() {
     const char* erro = nullptr;
     try {
         gerenciadorAfinacoes_->carregar();
         gerenciadorAfinacoes_->selecionarAfinacao(configuracoes_->obterAfinacaoSelecionada());
-        if (!selecionarAfinacaoExibivel()) erro = "erroXML";  // nothing the window can show
+        if (!tornarAtualAfinacaoExibivel()) erro = "erroXML";  // nothing the window can show
     } catch (const EFOpenError&) {
         erro = "erroAbrirXML";
     } catch (const Exception&) {
         erro = "erroXML";
     }
-    if (erro) {
-        mensagem("fmPrincipal", erro, "nomeAplicacao");
-        platform::ui::requestTerminate();
-        return;
-    }
-    carregarAfinacaoAtual();
+    if (!erro) return true;
+    mensagem("fmPrincipal", erro, "nomeAplicacao");
+    platform::ui::requestTerminate();
+    return false;
 }
 
-bool TformPrincipal::selecionarAfinacaoExibivel() {
+bool TformPrincipal::tornarAtualAfinacaoExibivel() {
     GerenciadorAfinacoes& catalogo = *gerenciadorAfinacoes_;
     if (catalogo.obterQuantidade() == 0) return false;
     if (exibivel(catalogo.obterAfinacaoAtual())) return true;
@@ -258,17 +260,23 @@ void TformPrincipal::timerTimer() { medidor_->timerTimer(); }
 
 // ---- Strings ---------------------------------------------------------------
 
+const Afinacao* TformPrincipal::afinacaoAtual() const { return medidor_->afinacao(); }
+int TformPrincipal::cordaSelecionada() const { return medidor_->cordaSelecionada(); }
+int TformPrincipal::tipoSistema() const { return medidor_->tipoSistema(); }
+
 int TformPrincipal::posicaoImagemCorda(int corda) const {
-    return afinacaoAtual_ && afinacaoAtual_->obterNumeroCordas() == 4 ? corda + 1 : corda;
+    const Afinacao* afinacao = afinacaoAtual();
+    return afinacao && afinacao->obterNumeroCordas() == 4 ? corda + 1 : corda;
 }
 
 void TformPrincipal::carregarAfinacaoAtual() {
-    if (!gerenciadorAfinacoes_ || !selecionarAfinacaoExibivel()) return;
-    if (afinacaoAtual_) desmarcarCorda();
-    afinacaoAtual_ = &gerenciadorAfinacoes_->obterAfinacaoAtual();
-    medidor_->definirAfinacao(afinacaoAtual_);
+    if (!gerenciadorAfinacoes_ || gerenciadorAfinacoes_->obterQuantidade() == 0) return;
+    const Afinacao& afinacao = gerenciadorAfinacoes_->obterAfinacaoAtual();
+    if (!exibivel(afinacao)) return;
+    desmarcarCorda();
+    medidor_->definirAfinacao(&afinacao);
 
-    const int n = afinacaoAtual_->obterNumeroCordas();
+    const int n = afinacao.obterNumeroCordas();
     const int primeiro = n == 4 ? 1 : 0;
     for (int s = 0; s < 6; ++s) {
         const bool mostrar = s >= primeiro && s < primeiro + n;
@@ -284,8 +292,8 @@ void TformPrincipal::carregarAfinacaoAtual() {
     selecionarCorda(0);
 
     platform::ui::Label* rotulos[] = {ui_->lblNomeInstrumento, ui_->lblTipoAfinacao};
-    ui_->lblNomeInstrumento->setCaption(afinacaoAtual_->obterInstrumento());
-    ui_->lblTipoAfinacao->setCaption(afinacaoAtual_->obterTipoAfinacao());
+    ui_->lblNomeInstrumento->setCaption(afinacao.obterInstrumento());
+    ui_->lblTipoAfinacao->setCaption(afinacao.obterTipoAfinacao());
     for (platform::ui::Label* rotulo : rotulos) {
         rotulo->setLeft(kEsquerdaRotulos);
         ajustarTextoRotulo(*rotulo, kLarguraRotulo);
@@ -293,11 +301,11 @@ void TformPrincipal::carregarAfinacaoAtual() {
 }
 
 void TformPrincipal::selecionarCorda(int corda) {
-    if (!afinacaoAtual_) return;
-    cordaSelecionada_ = corda;
+    const Afinacao* afinacao = afinacaoAtual();
+    if (!afinacao) return;
     medidor_->definirCordaSelecionada(corda);
     ui_->lblCordaSelecionada->setCaption(idiomas_.obterTexto("fmPrincipal", "lblCordaSelecionada") + " " +
-                                         afinacaoAtual_->obterNomeCorda(corda));
+                                         afinacao->obterNomeCorda(corda));
     const int s = posicaoImagemCorda(corda);
     imagensCorda_[s]->assignPicture(*ui_->imagemCordaSelecionada);
     imagensFimCorda_[s]->assignPicture(*imagensFimCordaSelecionada_[s]);
@@ -305,25 +313,27 @@ void TformPrincipal::selecionarCorda(int corda) {
 }
 
 void TformPrincipal::desmarcarCorda() {
-    if (!afinacaoAtual_) return;
-    const int s = posicaoImagemCorda(cordaSelecionada_);
+    if (!afinacaoAtual()) return;
+    const int s = posicaoImagemCorda(cordaSelecionada());
     imagensCorda_[s]->assignPicture(*ui_->imagemNula);
     imagensFimCorda_[s]->assignPicture(*ui_->imagemNula);
     imagensTarracha_[s]->setVisible(false);
 }
 
 void TformPrincipal::imagemCordaClick(PictureControl* sender) {
-    if (!afinacaoAtual_ || !sender) return;
+    const Afinacao* afinacao = afinacaoAtual();
+    if (!afinacao || !sender) return;
+    const int corda = sender->tag();
     desmarcarCorda();
     saidaMidi_->silenciar();
-    cordaSelecionada_ = sender->tag();
-    saidaMidi_->enviarMensagem(0x90, static_cast<uint8_t>(afinacaoAtual_->obterNotaMIDI(cordaSelecionada_)), 0x7F);
-    selecionarCorda(cordaSelecionada_);
+    saidaMidi_->enviarMensagem(0x90, static_cast<uint8_t>(afinacao->obterNotaMIDI(corda)), 0x7F);
+    selecionarCorda(corda);
 }
 
 void TformPrincipal::btnProximaCordaClick() {
-    if (!afinacaoAtual_) return;
-    const int i = (cordaSelecionada_ + 1) % afinacaoAtual_->obterNumeroCordas();
+    const Afinacao* afinacao = afinacaoAtual();
+    if (!afinacao) return;
+    const int i = (cordaSelecionada() + 1) % afinacao->obterNumeroCordas();
     imagemCordaClick(imagensCorda_[posicaoImagemCorda(i)]);
 }
 
@@ -331,11 +341,12 @@ void TformPrincipal::formKeyDown(int& key, Qt::KeyboardModifiers) {
     namespace k = platform::ui::keys;
     switch (key) {
     case k::kSpace:
-        if (afinacaoAtual_) imagemCordaClick(imagensCorda_[posicaoImagemCorda(cordaSelecionada_)]);
+        if (afinacaoAtual()) imagemCordaClick(imagensCorda_[posicaoImagemCorda(cordaSelecionada())]);
         break;
     case k::kLeft:
-        if (afinacaoAtual_) {
-            const int i = cordaSelecionada_ > 0 ? cordaSelecionada_ - 1 : afinacaoAtual_->obterNumeroCordas() - 1;
+        if (const Afinacao* afinacao = afinacaoAtual()) {
+            const int atual = cordaSelecionada();
+            const int i = atual > 0 ? atual - 1 : afinacao->obterNumeroCordas() - 1;
             imagemCordaClick(imagensCorda_[posicaoImagemCorda(i)]);
         }
         break;
@@ -397,10 +408,10 @@ void TformPrincipal::btnAfinacoesClick() {
 
 void TformPrincipal::formClose() {
     // Without a loaded catalogue the remembered index is kept, not reset to 0.
-    const std::int32_t indice = afinacaoAtual_ ? gerenciadorAfinacoes_->obterIndiceAtual()
-                                               : configuracoes_->obterAfinacaoSelecionada();
+    const std::int32_t indice = afinacaoAtual() ? gerenciadorAfinacoes_->obterIndiceAtual()
+                                                : configuracoes_->obterAfinacaoSelecionada();
     const Idioma* idioma = idiomas_.obterIdiomaAtual();
-    configuracoes_->gravar(indice, tipoSistema_, idioma ? idioma->obterNomeIdioma() : std::string());
+    configuracoes_->gravar(indice, tipoSistema(), idioma ? idioma->obterNomeIdioma() : std::string());
 }
 
 // ---- Needle panel ----------------------------------------------------------

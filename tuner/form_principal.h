@@ -94,8 +94,9 @@ public:
     // erroIOOcupado, 6 erroIODriver, 7 erroIOMemoria; other codes nothing.
     void mostrarErroAudio(int codigo);
     // Displays the catalogue's current tuning and selects string 0 silently.
-    // A current tuning of fewer than 4 or more than 6 strings is replaced by
-    // the first displayable one; without any, nothing changes.
+    // The window shows only tunings of 4 to 6 strings: for any other the
+    // display stays as it is (construction has made a displayable one
+    // current, and the chooser lists no other).
     void carregarAfinacaoAtual();
     void selecionarCorda(int corda);
     void desmarcarCorda();
@@ -113,11 +114,12 @@ public:
     void imgLinkClick();
     void timerTimer();
 
-    // State, for the owner and tests.
-    const Afinacao* afinacaoAtual() const { return afinacaoAtual_; }
-    int cordaSelecionada() const { return cordaSelecionada_; }
-    int tipoSistema() const { return tipoSistema_; }
-    bool afinacoesCarregadas() const { return afinacaoAtual_ != nullptr; }
+    // State, for the owner and tests. The measuring loop owns the tuning
+    // shown, the selected string and the correction mode; these read it.
+    const Afinacao* afinacaoAtual() const;
+    int cordaSelecionada() const;
+    int tipoSistema() const;
+    bool afinacoesCarregadas() const { return afinacaoAtual() != nullptr; }
     Ui::TformPrincipal& controles() const { return *ui_; }
     platform::ui::Timer& timer() { return timer_; }
     TRecorder& gravador() { return *gravador_; }
@@ -140,8 +142,10 @@ protected:
     void formKeyDown(int& key, Qt::KeyboardModifiers shift) override;
 
 private:
-    void carregarCatalogo();
-    bool selecionarAfinacaoExibivel();
+    // Loads the catalogue and makes a displayable tuning current; false
+    // (after the message and the termination request) when there is none.
+    bool carregarCatalogo();
+    bool tornarAtualAfinacaoExibivel();
     void iniciarCaptura();
     void ligarControles();
     void botaoMouseDown(platform::ui::PictureControl* botao);
@@ -171,8 +175,5 @@ private:
     platform::ui::Form* assistente_ = nullptr;
     platform::ui::Form* afinacoes_ = nullptr;
 
-    const Afinacao* afinacaoAtual_ = nullptr;
-    int cordaSelecionada_ = 0;
-    int tipoSistema_ = 0;
     bool mostrada_ = false;
 };

@@ -240,6 +240,15 @@ TEST_F(Principal, TresCordasCaiNaPrimeiraExibivel) {
     EXPECT_TRUE(mensagens.empty());
     EXPECT_EQ(catalogo->obterIndiceAtual(), kViolao6);
     EXPECT_EQ(p.afinacaoAtual()->obterNumeroCordas(), 6);
+
+    // The fallback belongs to construction only: displaying a tuning the
+    // window cannot show leaves both the catalogue and the display alone.
+    catalogo->selecionarAfinacao(kBaixo4);
+    p.carregarAfinacaoAtual();
+    catalogo->selecionarAfinacao(kTresCordas);
+    p.carregarAfinacaoAtual();
+    EXPECT_EQ(catalogo->obterIndiceAtual(), kTresCordas);
+    EXPECT_EQ(p.afinacaoAtual(), &catalogo->obterAfinacao(kBaixo4));
 }
 
 // Tunings files the window cannot use: the message, the terminate request,

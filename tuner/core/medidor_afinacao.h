@@ -79,6 +79,9 @@ public:
     // One timer tick.
     Leitura timerTimer();
 
+    // The tuning, string and correction mode measured; the main window reads
+    // them here rather than keeping copies of its own.
+    const Afinacao* afinacao() const { return afinacao_; }
     double correcao(int corda) const;  // Hz; 0 for a string without one
     double larguraBin() const;         // Hz; 0 while N < 2
     int cordaSelecionada() const { return cordaSelecionada_; }
