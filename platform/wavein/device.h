@@ -34,8 +34,8 @@ public:
 
     // Ends the backend's worker; called once before the device is freed.
     virtual void shutdown() {}
-    // True when a source that plays once has delivered its last frame.
-    virtual bool sourceEnded() const { return false; }
+    // Behind waveInNotifySourceEnd: only a source that plays once can end.
+    virtual MMRESULT notifySourceEnd(NoticeWindow*) { return MMSYSERR_NOTSUPPORTED; }
 
     void postOpen();
     void postClose();

@@ -4,6 +4,7 @@
 // microphone's, are lost when no block is queued; unpaced, the worker waits
 // for blocks instead, so every frame of the file reaches the caller.
 
+#include "platform/core/notice_window.h"
 #include "platform/wavein/backends.h"
 #include "platform/wavein/device.h"
 #include "platform/wavein/file_source.h"
@@ -20,6 +21,7 @@ namespace {
 std::mutex optionsMutex;
 std::optional<bool> pacingOverride;   // guarded by optionsMutex
 std::optional<bool> loopingOverride;  // guarded by optionsMutex
+std::filesystem::path chosenFile;     // guarded by optionsMutex; empty: QUINDRAL_WAVEIN
 
 bool environmentFlag(const char* name, bool fallback) {
     const char* v = std::getenv(name);
@@ -32,8 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 class FileDevice : public Device {
 public:
-    FileDevice(NoticeWindow* target, const WaveFormat& format, std::unique_ptr<FileSource> source, bool paced)
-        : Device(target, format), source_(std::move(source)), paced_(paced) {
+    FileDevice(NoticeWindow* target, const WaveFormat& format, std::unique_ptr<FileSource> source, bool paced,
+               bool looping)
+        : Device(target, format), source_(std::move(source)), paced_(paced), looping_(looping) {
         chunkFrames_ = std::max<std::size_t>(1, format.samplesPerSec / 100);
         worker_ = std::thread([this] { run(); });
     }
@@ -50,9 +53,13 @@ public:
         worker_.join();
     }
 
-    bool sourceEnded() const override {
-        std::lock_guard lock(mutex_);
-        return ended_ && pending_.empty();
+    MMRESULT notifySourceEnd(NoticeWindow* target) override {
+        if (!looping_) {
+            std::lock_guard lock(mutex_);
+            endTarget_ = target;
+            if (ended_) postEndLocked();
+        }
+        return looping_ ? MMSYSERR_NOTSUPPORTED : MMSYSERR_NOERROR;
     }
 
 private:
@@ -82,7 +89,10 @@ private:
                 const std::size_t frames = source_->read(chunkFrames_, chunk);
                 lock.lock();
                 if (frames == 0) {
+                    // Every frame read has gone into blocks, whose reports
+                    // are posted already.
                     ended_ = true;
+                    postEndLocked();
                 } else {
                     pending_ = std::move(chunk);
                     pendingFrames_ = frames;
@@ -111,18 +121,29 @@ private:
         }
     }
 
+    void postEndLocked() {
+        if (endTarget_) endTarget_->post(MM_WIM_SOURCE_END, reinterpret_cast<std::uintptr_t>(this), 0);
+    }
+
     std::unique_ptr<FileSource> source_;  // the worker's alone
     bool paced_;
+    bool looping_;
     std::size_t chunkFrames_ = 1;
     // Guarded by mutex_:
     bool quit_ = false;
     bool ended_ = false;
+    NoticeWindow* endTarget_ = nullptr;
     std::vector<std::uint8_t> pending_;  // produced, not yet in a block
     std::size_t pendingFrames_ = 0;
     std::thread worker_;
 };
 
 }  // namespace
+
+void setDefaultInputFile(const std::filesystem::path& file) {
+    std::lock_guard lock(optionsMutex);
+    chosenFile = file;
+}
 
 void setFilePacing(bool paced) {
     std::lock_guard lock(optionsMutex);
@@ -137,11 +158,11 @@ void setFileLooping(bool looping) {
 namespace detail {
 
 std::optional<FileOptions> fileOptions() {
-    const char* path = std::getenv("QUINDRAL_WAVEIN");
-    if (!path || !*path) return std::nullopt;
-    FileOptions o;
-    o.path = path;
     std::lock_guard lock(optionsMutex);
+    const char* path = std::getenv("QUINDRAL_WAVEIN");
+    if (chosenFile.empty() && (!path || !*path)) return std::nullopt;
+    FileOptions o;
+    o.path = chosenFile.empty() ? std::filesystem::path(path) : chosenFile;
     o.paced = pacingOverride.value_or(environmentFlag("QUINDRAL_WAVEIN_PACE", true));
     o.looping = loopingOverride.value_or(environmentFlag("QUINDRAL_WAVEIN_LOOP", true));
     return o;
@@ -153,7 +174,7 @@ MMRESULT fileOpen(Device** handle, const FileOptions& options, const WaveFormat&
     auto source = FileSource::open(options.path, format, options.looping, &badFormat);
     if (!source) return badFormat ? WAVERR_BADFORMAT : MMSYSERR_BADDEVICEID;
     if (query) return MMSYSERR_NOERROR;
-    *handle = new FileDevice(target, format, std::move(source), options.paced);
+    *handle = new FileDevice(target, format, std::move(source), options.paced, options.looping);
     return MMSYSERR_NOERROR;
 }
 

@@ -18,6 +18,7 @@ const char* errorText(MMRESULT code) {
     case MMSYSERR_INVALHANDLE: return "The sound device handle is not valid.";
     case MMSYSERR_NODRIVER: return "No sound input device is installed.";
     case MMSYSERR_NOMEM: return "Not enough memory for the sound input device.";
+    case MMSYSERR_NOTSUPPORTED: return "The sound input device does not support this function.";
     case MMSYSERR_INVALFLAG: return "An invalid flag was given to the sound input device.";
     case MMSYSERR_INVALPARAM: return "An invalid parameter was given to the sound input device.";
     case WAVERR_BADFORMAT: return "The sound input device does not support this sound format.";
@@ -113,9 +114,11 @@ MMRESULT waveInGetPosition(HWAVEIN h, std::uint32_t* samples) {
     return MMSYSERR_NOERROR;
 }
 
-bool waveInSourceEnded(HWAVEIN h) {
+MMRESULT waveInNotifySourceEnd(HWAVEIN h, NoticeWindow* target) {
     Device* d = live(h);
-    return d && d->sourceEnded();
+    if (!d) return MMSYSERR_INVALHANDLE;
+    if (!target) return MMSYSERR_INVALPARAM;
+    return d->notifySourceEnd(target);
 }
 
 MMRESULT waveOutGetErrorText(MMRESULT code, char* buffer, unsigned size) {

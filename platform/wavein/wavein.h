@@ -25,8 +25,9 @@
 // anything else -> MMSYSERR_ERROR. A device that fails during capture simply
 // stops filling blocks.
 //
-// The file device (QUINDRAL_WAVEIN=<path>, any file libsndfile reads) plays
-// the file as if it were a microphone, converted to the requested format
+// The file device (QUINDRAL_WAVEIN=<path>, or the file a program chose with
+// setDefaultInputFile; any file libsndfile reads) plays the file as if it
+// were a microphone, converted to the requested format
 // (channels mixed down or duplicated, rate converted with libsamplerate).
 // A file that cannot be read makes open and query fail with
 // MMSYSERR_BADDEVICEID. Read at each open:
@@ -35,11 +36,13 @@
 //                           frames that find no queued block are lost);
 //   QUINDRAL_WAVEIN_LOOP=0  play once: at the end the device stops filling
 //                           blocks (the block begun stays queued until stop or
-//                           reset hands it back) and waveInSourceEnded turns
-//                           true (default: loop from the start).
+//                           reset hands it back) and reports the end to whoever
+//                           asked with waveInNotifySourceEnd (default: loop
+//                           from the start).
 // setFilePacing / setFileLooping override the two variables for the process.
 
 #include <cstdint>
+#include <filesystem>
 
 namespace platform {
 class NoticeWindow;
@@ -57,6 +60,7 @@ constexpr MMRESULT MMSYSERR_ALLOCATED = 4;    // device busy
 constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
 constexpr MMRESULT MMSYSERR_NODRIVER = 6;     // no capture device at all
 constexpr MMRESULT MMSYSERR_NOMEM = 7;
+constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
 constexpr MMRESULT MMSYSERR_BADERRNUM = 9;    // error-text call: unknown code
 constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
 constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
@@ -69,6 +73,9 @@ constexpr MMRESULT WAVERR_UNPREPARED = 34;
 constexpr unsigned MM_WIM_OPEN = 0x3BE;
 constexpr unsigned MM_WIM_CLOSE = 0x3BF;
 constexpr unsigned MM_WIM_DATA = 0x3C0;
+// Ours, not the system's: a file played once has given out its last frame
+// (wParam: the device handle). See waveInNotifySourceEnd.
+constexpr unsigned MM_WIM_SOURCE_END = 0x3C1;
 
 constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 
@@ -139,9 +146,17 @@ MMRESULT waveInClose(HWAVEIN h);
 // frames lost for want of a queued block), modulo 2^32.
 MMRESULT waveInGetPosition(HWAVEIN h, std::uint32_t* samples);
 
-// True when the device plays a file once and has given out its last frame.
-bool waveInSourceEnded(HWAVEIN h);
+// For a file device playing once: posts MM_WIM_SOURCE_END to `target` when
+// the file has given out its last frame, after the data report of every block
+// it filled (both on the main thread, so in that order); at once when that has
+// happened already. One target per handle; it must outlive the handle.
+// MMSYSERR_NOTSUPPORTED for every other device.
+MMRESULT waveInNotifySourceEnd(HWAVEIN h, NoticeWindow* target);
 
+// Makes the default device play `file` from the next open on, whatever
+// QUINDRAL_WAVEIN says; an empty path hands the choice back to the variable.
+// Thread-safe.
+void setDefaultInputFile(const std::filesystem::path& file);
 // Override QUINDRAL_WAVEIN_PACE / QUINDRAL_WAVEIN_LOOP for later opens of the
 // file device; thread-safe.
 void setFilePacing(bool paced);

@@ -5,6 +5,7 @@
 #include "audio/recorder.h"
 #include "platform/clock/manual_clock.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/notice_window.h"
 #include "platform/wavein/wavein.h"
 #include "tuner/core/espectro.h"
 #include "tuner/core/medidor_afinacao.h"
@@ -12,10 +13,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <cstdint>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -107,9 +106,13 @@ TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& opt
         throw TrackFileError(file.string() + ": not a readable sound file");
 
     const Afinacao afinacao = Afinacao::criar("", "", {options.note});
-    ::setenv("QUINDRAL_WAVEIN", file.c_str(), 1);
-    platform::wavein::setFilePacing(false);
-    platform::wavein::setFileLooping(false);
+    namespace wi = platform::wavein;
+    wi::setDefaultInputFile(file);
+    wi::setFilePacing(false);
+    wi::setFileLooping(false);
+    struct HandBackChoice {
+        ~HandBackChoice() { wi::setDefaultInputFile({}); }
+    } handBack;
 
     TRecorder recorder;
     TFFT fft;
@@ -129,28 +132,22 @@ TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& opt
     recorder.AddListener(makeAudioListener(&driver, &TickDriver::onRecorder));
     fft.AddListener(makeAudioListener(&driver, &TickDriver::onSpectrum));
 
+    QEventLoop loop;
+    // The device reports the end after the data report of every full block.
+    platform::NoticeWindow endOfFile([&](unsigned, std::uintptr_t, std::intptr_t) { loop.quit(); });
     try {
         recorder.Start();
     } catch (const EInOutError&) {
         throw TrackFileError(file.string() + ": not a readable sound file");
     }
-
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(2);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        platform::wavein::HWAVEIN handle = recorder.Handle();
-        if (handle && !platform::wavein::waveInSourceEnded(handle)) return;
-        poll.stop();
-        // Full blocks first; then the block begun last comes back with what
-        // it holds, before the recorder's close would drop its report.
-        deliverPosted();
-        if (handle) platform::wavein::waveInStop(handle);
-        deliverPosted();
-        loop.quit();
-    });
-    poll.start();
+    const wi::HWAVEIN handle = recorder.Handle();
+    if (wi::waveInNotifySourceEnd(handle, &endOfFile) != wi::MMSYSERR_NOERROR)
+        throw std::logic_error("the file device does not report its end");
     loop.exec();
+    // The block begun last comes back with what it holds, before the
+    // recorder's close would drop its report.
+    wi::waveInStop(handle);
+    deliverPosted();
 
     driver.finish();
     recorder.Stop();

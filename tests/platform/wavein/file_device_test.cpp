@@ -91,10 +91,15 @@ TEST_F(FileDevice, LoopsTheFileConvertedToTheRequestedFormat) {
     }
 }
 
-TEST_F(FileDevice, PlayedOnceUnpacedEveryFrameArrivesThenTheDeviceStops) {
+TEST_F(FileDevice, PlayedOnceUnpacedEveryFrameArrivesThenTheEndIsReported) {
     test_support::ScopedEnvironment env(fileEnv("0", "0"));
     const WaveFormat f = pcm(11025, 1, 8);
     HWAVEIN h = open(f);
+    // The end goes to a target of its own, as the tracking tool has it; both
+    // targets live on this thread, so their reports keep their order.
+    Reports end;
+    ASSERT_EQ(waveInNotifySourceEnd(h, end.target()), MMSYSERR_NOERROR);
+    std::size_t reportsBeforeEnd = 0;
     // Two blocks re-queued as they come back, as the recorder does: the
     // device must wait for them rather than lose frames.
     Blocks blocks(2, 300);
@@ -109,9 +114,14 @@ TEST_F(FileDevice, PlayedOnceUnpacedEveryFrameArrivesThenTheDeviceStops) {
                 EXPECT_EQ(waveInPrepareHeader(h, done[seen]), MMSYSERR_NOERROR);
                 EXPECT_EQ(waveInAddBuffer(h, done[seen]), MMSYSERR_NOERROR);
             }
-            return waveInSourceEnded(h);
+            if (end.count(MM_WIM_SOURCE_END) == 0) reportsBeforeEnd = done.size();
+            return end.count(MM_WIM_SOURCE_END) > 0;
         },
         20s));
+    // Nothing of the file arrives after its end.
+    reports.pump();
+    EXPECT_EQ(reports.dataHeaders().size(), reportsBeforeEnd);
+    EXPECT_EQ(end.received.front().handle, reinterpret_cast<std::uintptr_t>(h));
     // The block begun at the end stays queued until reset hands it back.
     EXPECT_EQ(waveInReset(h), MMSYSERR_NOERROR);
     reports.pump();
@@ -121,7 +131,32 @@ TEST_F(FileDevice, PlayedOnceUnpacedEveryFrameArrivesThenTheDeviceStops) {
     std::uint32_t position = 0;
     EXPECT_EQ(waveInGetPosition(h, &position), MMSYSERR_NOERROR);
     EXPECT_EQ(position, frames);
+    // Asked again after the end: reported at once.
+    Reports late;
+    EXPECT_EQ(waveInNotifySourceEnd(h, late.target()), MMSYSERR_NOERROR);
+    EXPECT_TRUE(late.waitFor([&] { return late.count(MM_WIM_SOURCE_END) == 1; }, 5s));
     EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+}
+
+// A program's own choice of file stands in for the variable; a looping file
+// never ends, so it has no end to report.
+TEST_F(FileDevice, ChosenFileOverridesTheVariableUntilCleared) {
+    test_support::ScopedEnvironment env({{"QUINDRAL_WAVEIN", (dir / "missing.wav").string()},
+                                         {"QUINDRAL_WAVEIN_PACE", "0"}});
+    const WaveFormat f = pcm(11025, 1, 8);
+    setDefaultInputFile(dir / "tone.wav");
+    HWAVEIN h = open(f);
+    Reports end;
+    EXPECT_EQ(waveInNotifySourceEnd(h, end.target()), MMSYSERR_NOTSUPPORTED);
+    Blocks blocks(1, 1024);
+    blocks.queueAll(h);
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(reports.waitFor([&] { return reports.dataHeaders().size() == 1; }, 20s));
+    EXPECT_NEAR(dominantFrequency(channel0(blocks.headers[0], f), 11025, 1024), kTone, 15);
+    finish(h);
+
+    setDefaultInputFile({});
+    EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &f, nullptr, WAVE_FORMAT_QUERY), MMSYSERR_BADDEVICEID);
 }
 
 TEST_F(FileDevice, PacedBlocksArriveNoFasterThanRealTime) {
