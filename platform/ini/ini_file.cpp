@@ -99,11 +99,4 @@ std::string IniFile::readString(const std::string& section, const std::string& k
     return defaultValue;
 }
 
-bool IniFile::sectionExists(const std::string& section) const {
-    const std::string wanted = trimBlanks(section);
-    for (const auto& s : sections_)
-        if (sameText(s.name, wanted)) return true;
-    return false;
-}
-
 }  // namespace platform::ini

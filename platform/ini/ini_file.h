@@ -35,8 +35,6 @@ public:
     std::string readString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
 
-    bool sectionExists(const std::string& section) const;
-
 private:
     IniFile() = default;
     void parse(const std::string& text);

@@ -67,25 +67,4 @@ bool startProgram(const std::string& program, const std::vector<std::string>& ar
     return true;
 }
 
-std::vector<std::string> splitParameters(const std::string& parameters) {
-    std::vector<std::string> out;
-    std::string current;
-    bool inQuotes = false, started = false;
-    for (char c : parameters) {
-        if (c == '"') {
-            inQuotes = !inQuotes;
-            started = true;
-        } else if ((c == ' ' || c == '\t') && !inQuotes) {
-            if (started) out.push_back(current);
-            current.clear();
-            started = false;
-        } else {
-            current += c;
-            started = true;
-        }
-    }
-    if (started) out.push_back(current);
-    return out;
-}
-
 }  // namespace platform::shell

@@ -17,9 +17,4 @@ namespace platform::shell {
 // not be started (not found, not executable, out of resources).
 bool startProgram(const std::string& program, const std::vector<std::string>& arguments);
 
-// A parameters text as a command line splits it: blanks separate
-// arguments, double quotes group (and are removed); an empty text gives no
-// arguments.
-std::vector<std::string> splitParameters(const std::string& parameters);
-
 }  // namespace platform::shell

@@ -51,7 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IniFile, MissingOrUnreadableFileGivesDefaults) {
     const IniFile missing("/nonexistent/quindral/settings.ini");
     EXPECT_EQ(missing.readString("geral", "idioma", "d"), "d");
-    EXPECT_FALSE(missing.sectionExists("geral"));
     const IniFile directory("/tmp");
     EXPECT_EQ(directory.readString("geral", "idioma", "d"), "d");
 }
@@ -63,7 +62,6 @@ TEST(IniFile, ReadsFileBytesUnchanged) {
     close(fd);
     std::ofstream(tmpl, std::ios::binary) << "[Geral]\r\nidioma=Portugu\xEAs\r\n";
     const IniFile ini(tmpl);
-    EXPECT_TRUE(ini.sectionExists("GERAL"));
     EXPECT_EQ(ini.readString("geral", "IDIOMA", ""), "Portugu\xEAs");
     std::remove(tmpl);
 }

@@ -18,30 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::shell::splitParameters;
 using platform::shell::startProgram;
 using Args = std::vector<std::string>;
-
-TEST(SplitParameters, SplitsAsACommandLine) {
-    struct Case {
-        const char* text;
-        Args args;
-    };
-    const Case cases[] = {
-        {"", {}},
-        {"   ", {}},
-        {"-R", {"-R"}},
-        {"-t 4", {"-t", "4"}},
-        {"  a\tb  ", {"a", "b"}},
-        {"\"C:\\Program Files\\x.html\"", {"C:\\Program Files\\x.html"}},
-        {"a\"b c\"d", {"ab cd"}},
-        {"\"\"", {""}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(splitParameters(c.text), c.args);
-    }
-}
 
 // A program that writes its argument count and arguments, one a line, to `out`.
 class ShellTest : public ::testing::Test {
@@ -71,8 +49,8 @@ protected:
 
 TEST_F(ShellTest, ProgramFoundOnPathGetsItsArgumentsUnchanged) {
     test_support::ScopedEnvironment path({{"PATH", dir.path().string() + ":" + std::getenv("PATH")}});
-    ASSERT_TRUE(startProgram("quindral-echo-args", splitParameters("")));
-    EXPECT_EQ(output(), "0\n");  // an empty parameter text: no arguments at all
+    ASSERT_TRUE(startProgram("quindral-echo-args", {}));
+    EXPECT_EQ(output(), "0\n");  // no arguments at all
     ASSERT_TRUE(startProgram("quindral-echo-args", {"/tmp/ajuda com espa\xE7o/index.html", ""}));
     EXPECT_EQ(output(), "2\n/tmp/ajuda com espa\xE7o/index.html\n\n");
 }
