@@ -1,14 +1,8 @@
 #include "app/relatorio_erro.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
 #include "i18n/gerenciador_idiomas.h"
 #include "i18n/suporte.h"
-#include "platform/core/exceptions.h"
+#include "platform/core/exception_description.h"
 
 namespace {
 
@@ -24,26 +18,12 @@ std::string cabecalhoComDetalhes() {
     return cabecalhoSemDetalhes() + kQuebra + kQuebra + "Error information:";
 }
 
-std::string nomeDemangled(const std::type_info& tipo) {
-    int estado = 0;
-    std::unique_ptr<char, void (*)(void*)> nome(abi::__cxa_demangle(tipo.name(), nullptr, nullptr, &estado),
-                                                std::free);
-    return estado == 0 && nome ? std::string(nome.get()) : std::string(tipo.name());
-}
-
 }  // namespace
 
 std::optional<DetalhesFalha> descreverFalha(std::exception_ptr falha) {
-    if (!falha) return std::nullopt;
-    try {
-        std::rethrow_exception(falha);
-    } catch (const Exception& e) {
-        return DetalhesFalha{e.className(), e.message()};
-    } catch (const std::exception& e) {
-        return DetalhesFalha{nomeDemangled(typeid(e)), e.what()};
-    } catch (...) {
-        return std::nullopt;
-    }
+    const std::optional<platform::ExceptionDescription> d = platform::describeException(falha);
+    if (!d) return std::nullopt;
+    return DetalhesFalha{d->className, d->message};
 }
 
 RelatorioErro montarRelatorio(const DetalhesFalha& detalhes, const std::string& versao,

@@ -10,9 +10,9 @@
 
 class GerenciadorIdiomas;
 
-// The class name and message of a failure, when it has them: our own
-// Exception hierarchy gives className() and message(); any other
-// std::exception gives its concrete type's demangled name and what(). A
+// The class name and message of a failure, when it has them, in 8-bit text
+// (platform::describeException): our own Exception hierarchy, and any other
+// std::exception with its message converted from the system's UTF-8. A
 // failure of any other type has none (std::nullopt).
 struct DetalhesFalha {
     std::string nomeClasse;

@@ -8,6 +8,7 @@
 
 #include "i18n/mensagens.h"
 #include "platform/core/convert.h"
+#include "platform/core/exception_description.h"
 #include "platform/core/exceptions.h"
 #include "platform/files/files.h"
 #include "platform/jpeg/jpeg.h"
@@ -18,14 +19,16 @@ bool blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string lerArquivo(const std::string& caminho) {
     std::ifstream in(caminho, std::ios::binary);
-    if (!in) throw EFOpenError("Cannot open file \"" + caminho + "\". " + std::strerror(errno));
+    if (!in)
+        throw EFOpenError("Cannot open file \"" + platform::fromSystemText(caminho) + "\". " +
+                          platform::fromSystemText(std::strerror(errno)));
     std::string texto;
     try {
         texto.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (const std::exception&) {
         in.setstate(std::ios::badbit);
     }
-    if (in.bad()) throw EFOpenError("Cannot read file \"" + caminho + "\".");
+    if (in.bad()) throw EFOpenError("Cannot read file \"" + platform::fromSystemText(caminho) + "\".");
     return texto;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/ui/application.h"
 
-#include "platform/core/exceptions.h"
+#include "platform/core/exception_description.h"
 #include "platform/ui/event_loops.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/form.h"
@@ -18,20 +18,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cxxabi.h>
 #include <memory>
-#include <typeinfo>
 #include <vector>
 
 namespace platform::ui {
 namespace {
-
-std::string demangled(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
-}
 
 std::string joined(const std::string& className, const std::string& message) {
     return message.empty() ? className : className + " " + message;
@@ -173,16 +164,8 @@ void setScreenPixelsPerInchForTests(std::optional<int> dpi) { state().dpiOverrid
 namespace detail {
 
 void reportCurrentException() {
-    std::string text;
-    try {
-        throw;
-    } catch (const Exception& e) {
-        text = joined(e.className(), e.message());
-    } catch (const std::exception& e) {
-        text = joined(demangled(typeid(e)), e.what());
-    } catch (...) {
-        text = "Unknown exception";
-    }
+    const std::optional<ExceptionDescription> failure = describeException(std::current_exception());
+    const std::string text = failure ? joined(failure->className, failure->message) : "Unknown exception";
     const std::string caption = platform::ui::title();
     showMessage(text, caption.empty() ? std::string("Error") : caption);
 }

@@ -1,8 +1,11 @@
 #include "app/relatorio_erro.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "i18n/gerenciador_idiomas.h"
 #include "platform/core/exceptions.h"
@@ -79,6 +82,18 @@ TEST(RelatorioErro, NomeDaClasseConcreta) {
 
     EXPECT_FALSE(de(42));
     EXPECT_FALSE(descreverFalha(nullptr));
+}
+
+// Our messages are 8-bit text already; the standard library's carry the
+// system's UTF-8 paths and texts, which must read right in the message box.
+TEST(RelatorioErro, MensagensDoSistemaEmTextoDoPrograma) {
+    const auto de = [](auto falha) { return descreverFalha(std::make_exception_ptr(falha))->mensagem; };
+    EXPECT_EQ(de(EFOpenError("Jo\xE3o.idm")), "Jo\xE3o.idm");
+    const std::string caminho = "/home/jo\xC3\xA3o/\xE2\x82\xAC/\xE2\x98\x83.idm";  // João, euro, snowman
+    const std::string mensagem =
+        de(std::filesystem::filesystem_error("cannot open", caminho, std::make_error_code(std::errc::io_error)));
+    EXPECT_THAT(mensagem, ::testing::HasSubstr("/home/jo\xE3o/\x80/\xBF.idm"));
+    EXPECT_THAT(mensagem, ::testing::Not(::testing::HasSubstr("\xC3")));
 }
 
 }  // namespace
