@@ -413,6 +413,26 @@ TEST_F(Principal, CordaAfinadaPelaJanelaReal) {
     EXPECT_EQ(ui.lblOk->fontColor(), branco);
 }
 
+// G4 at 392 Hz lies far enough up the spectrum that bin arithmetic on the
+// requested 16380 points instead of the 16384 the analyser uses reads it a
+// whole bin flat, for ever; the window must show it tuned.
+TEST_F(Principal, SolAgudoAfinadoPeloAnalisadorReal) {
+    escrever("Afinacoes.xml", "<afinacoes>" + afinacao("Ukulele", "Standard", {67, 60, 64, 69}) + "</afinacoes>");
+    TformPrincipal& p = mostrar();
+    ASSERT_EQ(p.afinacaoAtual()->obterNotaMIDI(p.cordaSelecionada()), 67);
+    p.timer().setEnabled(false);  // the test ticks by hand
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(microfone.completeBlock(blocoSeno(392.0, i * long{TformPrincipal::kTamanhoBuffer})));
+        QApplication::processEvents();
+    }
+    for (int tick = 0; tick < 30; ++tick) {  // 1.5 s
+        p.timerTimer();
+        relogio.advance(0.05);
+    }
+    EXPECT_NEAR(p.anguloPonteiro(), 0.0, 1e-9);
+    EXPECT_TRUE(p.controles().lblCordaAfinada->isVisibleTo(&p));
+}
+
 TEST_F(Principal, TickNadaFazComOAssistenteAtivo) {
     TformPrincipal& p = mostrar();
     p.timer().setEnabled(false);
