@@ -37,7 +37,7 @@ TformAfinacoes::TformAfinacoes(const GerenciadorIdiomas& idiomas, GerenciadorAfi
     platform::ui::bindPictureButton(ui_->btnCancelar, ui_->imgBtnCancelar, ui_->imgBtnCancelarI);
     connect(ui_->btnOk, &PictureControl::clicked, this, [this] { btnOkClick(); });
     connect(ui_->btnCancelar, &PictureControl::clicked, this, [this] { btnCancelarClick(); });
-    connect(ui_->listaAfinacoes, &platform::ui::ListBox::doubleClicked, this, [this] { btnOkClick(); });
+    connect(ui_->listaAfinacoes, &platform::ui::ListBox::doubleClicked, this, [this] { listaAfinacoesDblClick(); });
     platform::ui::enableWindowDrag(ui_->imgFundo);
 }
 
@@ -88,6 +88,8 @@ void TformAfinacoes::btnOkClick() {
 }
 
 void TformAfinacoes::btnCancelarClick() { fechar(platform::ui::mrCancel); }
+
+void TformAfinacoes::listaAfinacoesDblClick() { btnOkClick(); }
 
 void TformAfinacoes::fechar(int resultado) {
     setModalResult(resultado);

@@ -56,6 +56,7 @@ private:
     void preencherLista();
     void btnOkClick();
     void btnCancelarClick();
+    void listaAfinacoesDblClick();
     void fechar(int resultado);
 
     std::unique_ptr<Ui::TformAfinacoes> ui_;

@@ -16,7 +16,7 @@ GerenciadorIdiomas& GerenciadorIdiomas::instancia() {
         ganchos.solicitarTermino = [] { platform::ui::requestTerminate(); };
         ganchos.terminoSolicitado = [] { return platform::ui::terminateRequested(); };
         ganchos.escolher = [](const std::vector<std::string>& nomes, int indice) {
-            static TformListaIdiomas* dialogoIdiomas = new TformListaIdiomas(&platform::ui::terminateRequested);
+            static TformListaIdiomas* dialogoIdiomas = new TformListaIdiomas();
             return dialogoIdiomas->escolher(nomes, indice);
         };
         return new GerenciadorIdiomas(platform::files::executableDirectory(), std::move(ganchos));

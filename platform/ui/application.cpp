@@ -6,6 +6,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/text.h"
+#include "platform/ui/window_titles.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -40,7 +41,9 @@ public:
                 if (previewKey(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(event)))
                     return true;
             }
-            return QApplication::notify(receiver, event);
+            const bool handled = QApplication::notify(receiver, event);
+            afterDelivery(receiver, event);
+            return handled;
         } catch (...) {
             // Last resort, for handlers on Qt's own widgets; ours catch earlier.
             detail::reportCurrentException();
@@ -56,6 +59,15 @@ private:
         if (key == 0) return false;
         form->dispatchKeyDown(key, event->modifiers());
         return key == 0;  // the form consumed it
+    }
+
+    // Qt writes a window's title to the window system while it creates the
+    // window (before the show event) and whenever the title changes.
+    static void afterDelivery(QObject* receiver, QEvent* event) {
+        if (event->type() != QEvent::Show && event->type() != QEvent::WindowTitleChange) return;
+        if (!receiver->isWidgetType()) return;
+        auto* widget = static_cast<QWidget*>(receiver);
+        if (widget->isWindow()) detail::keepEmptyTitleEmpty(widget->windowHandle());
     }
 };
 
@@ -94,14 +106,29 @@ void initialize(int& argc, char** argv) {
 
 bool initialized() { return static_cast<bool>(state().app); }
 
+namespace {
+
+// The application's title goes to its main window's icon name: what X11
+// shows for the minimised window and in task lists that use it. Qt's display
+// name would instead be appended to every window's title.
+void showTitleOnMainWindow() {
+    State& s = state();
+    if (s.mainWindow) s.mainWindow->setWindowIconText(toQString(s.title));
+}
+
+}  // namespace
+
 void setTitle(const std::string& title) {
     state().title = title;
-    if (state().app) QGuiApplication::setApplicationDisplayName(toQString(title));
+    showTitleOnMainWindow();
 }
 
 std::string title() { return state().title; }
 
-void setMainWindow(QWidget* window) { state().mainWindow = window; }
+void setMainWindow(QWidget* window) {
+    state().mainWindow = window;
+    showTitleOnMainWindow();
+}
 
 QWidget* mainWindow() { return state().mainWindow.data(); }
 

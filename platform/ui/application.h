@@ -19,7 +19,11 @@ namespace platform::ui {
 void initialize(int& argc, char** argv);
 bool initialized();
 
-// The application's title (task-bar text of its windows).
+// The application's title: the main window's icon name (the text X11 shows
+// for it minimised and in task lists that use icon names; most task bars
+// show the main window's own title) and the title of the reports of
+// exceptions escaping handlers. Window and message-box titles are never
+// changed by it: every window shows exactly its own title, empty included.
 void setTitle(const std::string& title);
 std::string title();
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -24,6 +23,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/files/files.h"
 #include "platform/ui/application.h"
+#include "platform/ui/list_box.h"
 #include "platform/wavein/stepped_device.h"
 #include "tests/app/fixture_qt.h"
 #include "tunings/gerenciador_afinacoes.h"
@@ -76,7 +76,7 @@ protected:
         teste_app::iniciarQt();
         pasta.escrever("Afinacoes.xml", kAfinacoes);
         platform::ui::resetTerminateForTests();
-        lista = std::make_unique<TformListaIdiomas>(&platform::ui::terminateRequested);
+        lista = std::make_unique<TformListaIdiomas>();
         platform::ui::setMessageBoxHookForTests(
             [this](const std::string& texto, const std::string& titulo) { mensagens.push_back(titulo + " | " + texto); });
         platform::ui::setScreenPixelsPerInchForTests(96);

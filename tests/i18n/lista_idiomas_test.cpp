@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QListWidget>
+#include <QFontInfo>
+#include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
+
+#include "platform/ui/application.h"
+#include "platform/ui/capture.h"
+#include "platform/ui/list_box.h"
 
 namespace {
 
-// The application object lives in main(), so it goes before Qt's own
-// process-wide objects do.
-void aplicacao() { ASSERT_NE(QApplication::instance(), nullptr); }
+// The window layer's application object, made in main().
+void aplicacao() { ASSERT_TRUE(platform::ui::initialized()); }
 
 const std::vector<std::string> kNomes = {"English", "Portugu\xEAs (Brasil)", "Espa\xF1ol"};
 
@@ -46,6 +52,12 @@ TEST(ListaIdiomas, GivesTheChoiceOnlyWhenClosedWithOk) {
         {"Cancel", 1, [](auto& d) { d.btnCancelar->click(); }, -1},
         {"Esc", 1, [](auto& d) { QTest::keyClick(d.listaIdiomas, Qt::Key_Escape); }, -1},
         {"close box", 1, [](auto& d) { d.close(); }, -1},
+        {"Enter on the focused Cancel button", 1,
+         [](auto& d) {
+             d.btnCancelar->setFocus();
+             QTest::keyClick(d.btnCancelar, Qt::Key_Return);
+         },
+         -1},
         {"OK with nothing selected", -1, [](auto& d) { d.btnOk->click(); }, -1},
         {"Enter with nothing selected", -1, [](auto& d) { QTest::keyClick(d.listaIdiomas, Qt::Key_Return); }, -1},
         {"pick with the mouse, then Enter", -1,
@@ -91,7 +103,7 @@ TEST(ListaIdiomas, ShowsTheNamesInOrderWithFocusOnTheList) {
         EXPECT_TRUE(d.btnOk->text().isEmpty());
         EXPECT_FALSE(d.btnOk->icon().isNull());
         EXPECT_FALSE(d.btnCancelar->icon().isNull());
-        d.reject();
+        d.btnCancelar->click();
     });
     EXPECT_EQ(mostrados, (QStringList{"English", QString::fromUtf8("Português (Brasil)"), QString::fromUtf8("Español")}));
     EXPECT_TRUE(focoNaLista);
@@ -101,7 +113,7 @@ TEST(ListaIdiomas, ShowsTheNamesInOrderWithFocusOnTheList) {
     int contagem = -1;
     escolherCom(dialogo, {"English"}, 0, [&](auto& d) {
         contagem = d.listaIdiomas->count();
-        d.reject();
+        d.btnCancelar->click();
     });
     EXPECT_EQ(contagem, 1);
 }
@@ -118,11 +130,59 @@ TEST(ListaIdiomas, EmptyListGivesNothing) {
 
 TEST(ListaIdiomas, ClosesAtOnceWhileTerminationIsPending) {
     aplicacao();
-    TformListaIdiomas dialogo([] { return true; });
+    TformListaIdiomas dialogo;
     bool mostrado = false;
+    platform::ui::requestTerminate();
     EXPECT_EQ(escolherCom(dialogo, kNomes, 1, [](auto& d) { d.btnOk->click(); }, &mostrado), -1);
+    platform::ui::resetTerminateForTests();
     EXPECT_FALSE(mostrado);
+    EXPECT_FALSE(dialogo.isVisible());
     QApplication::processEvents();  // the pending action finds no dialog to act on
+}
+
+// A tool window without title, centred, with the form's font and layout;
+// saved as PNG (build dir, i18n-png/) for a look.
+TEST(ListaIdiomas, LaidOutAsDesigned) {
+    aplicacao();
+    TformListaIdiomas dialogo;
+    EXPECT_TRUE(dialogo.windowFlags() & Qt::Tool);
+    EXPECT_EQ(dialogo.size(), QSize(236, 252));
+    EXPECT_EQ(dialogo.minimumSize(), dialogo.maximumSize());
+    EXPECT_EQ(dialogo.listaIdiomas->geometry(), QRect(13, 15, 210, 185));
+    EXPECT_EQ(dialogo.btnOk->geometry(), QRect(95, 214, 75, 25));
+    EXPECT_EQ(dialogo.btnCancelar->geometry(), QRect(175, 214, 48, 25));
+    EXPECT_EQ(dialogo.btnOk->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(dialogo.btnCancelar->cursor().shape(), Qt::PointingHandCursor);
+    // "MS Sans Serif" 8 points, drawn with the metric-compatible family.
+    EXPECT_EQ(dialogo.font().family(), "MS Sans Serif");
+    EXPECT_EQ(dialogo.font().pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(dialogo.listaIdiomas->font()).family(), "Liberation Sans");
+
+    QRect item, janela;
+    QImage imagem;
+    escolherCom(dialogo, kNomes, 0, [&](auto& d) {
+        item = d.listaIdiomas->visualItemRect(d.listaIdiomas->item(1));
+        janela = d.frameGeometry();
+        const std::filesystem::path pasta = QUINDRAL_I18N_PNG_DIR;
+        std::filesystem::create_directories(pasta);
+        EXPECT_TRUE(platform::ui::saveWindowPng(&d, pasta / "lista-idiomas.png"));
+        imagem = d.grab().toImage();
+        d.btnCancelar->click();
+    });
+    EXPECT_EQ(item.height(), 13);
+    // Centred on the screen; the frame, unknown before the first showing, may
+    // move it by its width.
+    EXPECT_LE((janela.center() - QGuiApplication::primaryScreen()->geometry().center()).manhattanLength(), 8);
+
+    // The buttons show their pictures: a green check mark, a red cross.
+    auto temCor = [&](QRect area, auto cor) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (cor(imagem.pixelColor(x, y))) return true;
+        return false;
+    };
+    EXPECT_TRUE(temCor(dialogo.btnOk->geometry(), [](QColor c) { return c.green() > 120 && c.red() < 80; }));
+    EXPECT_TRUE(temCor(dialogo.btnCancelar->geometry(), [](QColor c) { return c.red() > 150 && c.green() < 80; }));
 }
 
 }  // namespace
@@ -130,7 +190,7 @@ TEST(ListaIdiomas, ClosesAtOnceWhileTerminationIsPending) {
 int main(int argc, char** argv) {
     // Test discovery runs this too, without the test environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    platform::ui::initialize(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,6 @@
 #include "tests/support/pulse_server.h"
 
 #include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 
@@ -9,13 +8,6 @@ namespace test_support {
 namespace {
 
 constexpr auto kPactlTimeout = std::chrono::seconds(10);
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();

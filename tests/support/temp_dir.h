@@ -22,4 +22,8 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole content of a file (a log left in a temporary folder); empty when
+// it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
 }  // namespace test_support
