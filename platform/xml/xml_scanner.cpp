@@ -1,5 +1,6 @@
 #include "platform/xml/xml_scanner.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -39,6 +40,9 @@ void XmlScanner::loadFromBuffer(std::string_view document) {
 
     const bool bom = document.substr(0, 3) == "\xEF\xBB\xBF";
     if (bom) document.remove_prefix(3);
+    // Blank lines typed above the declaration would make expat refuse the
+    // whole file; before the root element they carry nothing.
+    document.remove_prefix(std::min(document.size(), document.find_first_not_of(" \t\r\n")));
     const bool utf8 = detail::readsAsUtf8(document, bom);
     const std::string repaired = utf8 ? detail::repairUtf8(document) : std::string();
     if (utf8) document = repaired;
