@@ -123,6 +123,26 @@ public:
         s.add(ptDtdc, s.text(name), {});
     }
 
+    // A reference to an entity no declaration was read for. When the
+    // document type has parts expat does not read (an external subset,
+    // parameter entities), the entity may be declared there and is dropped,
+    // as expat itself does; otherwise the reference is plain text that
+    // happens to look like one, kept as typed.
+    static void onSkipped(void* self, const XML_Char* name, int parameterEntity) {
+        auto& s = *static_cast<Splitter*>(self);
+        if (parameterEntity || s.notStandalone_) return;
+        s.pending_.append("&").append(name).append(";");
+        s.undefinedEntity_ = true;
+    }
+
+    static int onNotStandalone(void* self) {
+        static_cast<Splitter*>(self)->notStandalone_ = true;
+        return 1;  // go on
+    }
+
+    // An entity reference was kept as text.
+    bool keptUndefinedEntity() const { return undefinedEntity_; }
+
     XML_Parser parser_ = nullptr;
 
 private:
@@ -134,6 +154,8 @@ private:
     std::string cdata_;
     bool inCData_ = false;
     std::vector<bool> emptyStack_;
+    bool notStandalone_ = false;
+    bool undefinedEntity_ = false;
 };
 
 }  // namespace
@@ -154,6 +176,10 @@ RunEnd splitParts(std::string_view document, bool utf8, std::vector<XmlScanner::
     XML_SetProcessingInstructionHandler(p, &Splitter::onPI);
     XML_SetXmlDeclHandler(p, &Splitter::onDecl);
     XML_SetStartDoctypeDeclHandler(p, &Splitter::onDoctype);
+    // Unknown entities reach onSkipped instead of ending the document.
+    XML_UseForeignDTD(p, XML_TRUE);
+    XML_SetSkippedEntityHandler(p, &Splitter::onSkipped);
+    XML_SetNotStandaloneHandler(p, &Splitter::onNotStandalone);
     // No external entity is ever fetched, and expansion of internal ones is
     // held to a small multiple of the document.
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -165,8 +191,11 @@ RunEnd splitParts(std::string_view document, bool utf8, std::vector<XmlScanner::
     // expat takes an int length; files are bounded far below that.
     const auto status = XML_Parse(p, document.data(), static_cast<int>(document.size()), XML_TRUE);
     splitter.flushText();
-    if (status == XML_STATUS_OK) return {true, {}};
-    const char* message = XML_ErrorString(XML_GetErrorCode(p));
+    const XML_Error error = status != XML_STATUS_OK ? XML_GetErrorCode(p)
+                            : splitter.keptUndefinedEntity() ? XML_ERROR_UNDEFINED_ENTITY
+                                                        : XML_ERROR_NONE;
+    if (error == XML_ERROR_NONE) return {true, {}};
+    const char* message = XML_ErrorString(error);
     return {false, message ? message : "malformed document"};
 }
 

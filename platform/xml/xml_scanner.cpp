@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/xml/markup_repair.h"
 #include "platform/xml/part_splitter.h"
 #include "platform/xml/xml_encoding.h"
 
@@ -47,9 +48,10 @@ void XmlScanner::loadFromBuffer(std::string_view document) {
     const std::string repaired = utf8 ? detail::repairUtf8(document) : std::string();
     if (utf8) document = repaired;
 
-    const detail::RunEnd end = detail::splitParts(document, utf8, parts_);
-    wellFormed_ = end.wellFormed;
-    errorText_ = end.message;
+    const detail::RepairedMarkup markup = detail::repairMarkup(document);
+    const detail::RunEnd end = detail::splitParts(markup.text, utf8, parts_);
+    wellFormed_ = end.wellFormed && !markup.repaired;
+    errorText_ = !end.wellFormed ? end.message : markup.repaired ? "markup characters kept as text" : "";
 }
 
 bool XmlScanner::scan() {

@@ -24,8 +24,16 @@
 // a declaration naming UTF-8 unless a declaration names another encoding.
 // Blanks before the declaration (after the mark) are skipped.
 //
-// Bad documents are not rejected: the parts before the first fault are
-// delivered, the rest are not, and wellFormed() says so. External entities
+// Slips of hand-typed text are read as the text meant, kept as they stand:
+// an "&" that is bare or begins a reference to no character or to an
+// entity nothing declares (such as "&atilde;"), and a "<" that cannot begin
+// markup or opens a comment, CDATA section or processing instruction never
+// closed. A reference to an entity the document type may declare in parts
+// never read (external subset, parameter entities) is dropped, as expat does.
+//
+// Other faults do not reject the document either: the parts before the
+// first fault are delivered, the rest are not. wellFormed() is false after
+// any fault or slip. External entities
 // are never fetched, entity expansion is bounded (output at most
 // maxAmplification times the input once it exceeds 1 MiB) and files
 // larger than maxFileSize are not read.
@@ -61,10 +69,10 @@ public:
     const std::string& curName() const;     // Windows-1252
     const std::string& curContent() const;  // Windows-1252
 
-    // False when the document had a fault (or could not be read); the parts
-    // before it are still delivered.
+    // False when the document had a fault or a slip (or could not be read).
     bool wellFormed() const { return wellFormed_; }
-    const std::string& errorText() const { return errorText_; }  // expat's, "" when well formed
+    // Of the first fault, mostly expat's; "" when well formed.
+    const std::string& errorText() const { return errorText_; }
 
     struct Part {
         PartType type = ptNone;

@@ -56,6 +56,7 @@ TEST(XmlScannerTest, PartsNamesAndTexts) {
         // text after an end tag carries that tag's name; comments keep the name, PI targets change it
         {"<r><a/>x<!-- c -->y<?pi data?>z</r>", "S:r M:a T:a=x C= c  T:a=y P:pi T:pi=z E:r"},
         {"<r><![CDATA[ 40 ]]>41</r>", "S:r D:r= 40  T:r=41 E:r"},
+        {"<r><!-- & < --><![CDATA[& <]]><?p & < ?></r>", "S:r C= & <  D:r=& < P:p E:r"},
         {"<?xml version=\"1.0\"?><!DOCTYPE r><r/>", "X Y:r M:r"},
         // element names keep their letter case
         {"<R><Afinacao/></R>", "S:R M:Afinacao E:R"},
@@ -63,6 +64,36 @@ TEST(XmlScannerTest, PartsNamesAndTexts) {
         {"   ", ""},
     };
     for (const Caso& c : casos) EXPECT_EQ(parts(c.documento), c.partes) << c.documento;
+}
+
+TEST(XmlScannerTest, SlipsThatCannotBeMarkupAreKeptAsText) {
+    struct Caso {
+        const char* documento;
+        const char* partes;
+        bool wellFormed = false;
+    };
+    const Caso casos[] = {
+        {"<r>Rock & Roll &amp; &#65;&#x42; &&;</r>", "S:r T:r=Rock & Roll & AB &&; E:r"},
+        // no document type, so nothing but the five predefined entities exists
+        {"<r>Viol&atilde;o &#0; &#xD800; &#x; &#X41; &#65</r>", "S:r T:r=Viol&atilde;o &#0; &#xD800; &#x; &#X41; &#65 E:r"},
+        {"<r a=\"&atilde; & <\"><b>1 < 2 <3 <</b></r>", "S:r S:b T:b=1 < 2 <3 < E:b E:r"},
+        // openers never closed; a comment ends at its first "--", or is none
+        {"<r>a <!-- b</r>", "S:r T:r=a <!-- b E:r"},
+        {"<r>a <!-- b -- c --> d</r>", "S:r T:r=a <!-- b -- c --> d E:r"},
+        {"<r>a <? b</r>", "S:r T:r=a <? b E:r"},
+        {"<r>a <![CDATA[ b</r>", "S:r T:r=a <![CDATA[ b E:r"},
+        // with a document type: its entities, and unknown ones as typed...
+        {"<!DOCTYPE r [<!ENTITY g \"Guitar\">]><r>&g; &atilde;</r>", "Y:r S:r T:r=Guitar &atilde; E:r"},
+        // ...unless it has parts never read, which may declare them
+        {"<!DOCTYPE r SYSTEM \"r.dtd\"><r>a&atilde;b</r>", "Y:r S:r T:r=ab E:r", true},
+    };
+    for (const Caso& c : casos) {
+        XmlScanner s;
+        s.loadFromBuffer(c.documento);
+        EXPECT_EQ(render(s), c.partes) << c.documento;
+        EXPECT_EQ(s.wellFormed(), c.wellFormed) << c.documento;
+        EXPECT_EQ(s.errorText().empty(), c.wellFormed) << c.documento;
+    }
 }
 
 TEST(XmlScannerTest, EncodingFollowsTheDeclaration) {
