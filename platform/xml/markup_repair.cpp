@@ -76,8 +76,8 @@ private:
 
 class Repair {
 public:
-    explicit Repair(std::string_view doc)
-        : doc_(doc), dashes_(doc, "--"), cdataEnd_(doc, "]]>"), piEnd_(doc, "?>") {
+    Repair(std::string_view doc, std::string_view recordElement)
+        : doc_(doc), record_(recordElement), dashes_(doc, "--"), cdataEnd_(doc, "]]>"), piEnd_(doc, "?>") {
         out_.reserve(doc.size() + doc.size() / 16);
     }
 
@@ -89,7 +89,7 @@ public:
             if (next == npos) break;
             i = doc_[next] == '&' ? ampersand(next) : lessThan(next);
         }
-        return {std::move(out_), repaired_};
+        return {std::move(out_), repaired_, std::move(recordStarts_)};
     }
 
 private:
@@ -100,6 +100,12 @@ private:
     }
 
     bool startsWith(std::size_t at, std::string_view s) const { return doc_.substr(at, s.size()) == s; }
+
+    bool isRecordStart(std::size_t at) const {
+        if (record_.empty() || !startsWith(at + 1, record_)) return false;
+        const std::size_t after = at + 1 + record_.size();
+        return after == doc_.size() || std::string_view(" \t\r\n/>").find(doc_[after]) != npos;
+    }
 
     // Copies doc_[at, end) when it closed, else escapes the "<" alone.
     std::size_t copyRegion(std::size_t at, std::size_t end) {
@@ -132,12 +138,15 @@ private:
         if (startsWith(at, "<!DOCTYPE")) sawDoctype_ = true;
         const auto c = at + 1 < doc_.size() ? static_cast<unsigned char>(doc_[at + 1]) : 0;
         if (!isNameStart(c) && c != '/' && c != '!') return escape(at, "&lt;");
+        if (isRecordStart(at)) recordStarts_.push_back(out_.size());
         out_ += '<';
         return at + 1;
     }
 
     std::string_view doc_;
+    std::string_view record_;
     std::string out_;
+    std::vector<std::size_t> recordStarts_;
     ForwardFind dashes_;
     ForwardFind cdataEnd_;
     ForwardFind piEnd_;
@@ -147,6 +156,8 @@ private:
 
 }  // namespace
 
-RepairedMarkup repairMarkup(std::string_view document) { return Repair(document).run(); }
+RepairedMarkup repairMarkup(std::string_view document, std::string_view recordElement) {
+    return Repair(document, recordElement).run();
+}
 
 }  // namespace platform::xml::detail

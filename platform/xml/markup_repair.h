@@ -15,16 +15,22 @@
 // stand. Nothing a well-formed document's content says changes (only a
 // literal of its document type could). Linear in the input.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::xml::detail {
 
 struct RepairedMarkup {
     std::string text;
     bool repaired = false;  // anything was escaped
+    // Offsets in `text` of the start tags of the record element, outside
+    // comments, CDATA sections and processing instructions; ascending.
+    std::vector<std::size_t> recordStarts;
 };
 
-RepairedMarkup repairMarkup(std::string_view document);
+// `recordElement`: ASCII name of the element holding one record; "" for none.
+RepairedMarkup repairMarkup(std::string_view document, std::string_view recordElement);
 
 }  // namespace platform::xml::detail

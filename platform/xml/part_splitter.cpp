@@ -2,7 +2,9 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/xml/xml_encoding.h"
 
@@ -36,11 +38,11 @@ std::string normalise(std::string_view text) {
 
 class Splitter {
 public:
-    Splitter(std::vector<XmlScanner::Part>& parts, std::string_view input, bool utf8)
-        : parts_(parts), input_(input), utf8_(utf8) {}
+    Splitter(std::vector<XmlScanner::Part>& parts, std::string_view input, Document& document)
+        : parts_(parts), input_(input), document_(document) {}
 
     std::string text(const XML_Char* s) const { return text(std::string_view(s)); }
-    std::string text(std::string_view s) const { return fromExpat(s, utf8_); }
+    std::string text(std::string_view s) const { return fromExpat(s, document_.utf8); }
 
     void add(PartType type, std::string name, std::string content) {
         parts_.push_back({type, std::move(name), std::move(content)});
@@ -53,6 +55,20 @@ public:
         if (!content.empty()) add(ptContent, currentName_, std::move(content));
     }
 
+    // After a fault: a record in progress goes, text in hand with it.
+    void endAtFault() {
+        if (!recordStart_) {
+            flushText();
+            return;
+        }
+        parts_.resize(*recordStart_);
+        pending_.clear();
+    }
+
+    bool isRecordElement(const XML_Char* name) const {
+        return !document_.recordElement.empty() && document_.recordElement == name;
+    }
+
     static void onStart(void* self, const XML_Char* name, const XML_Char**) {
         auto& s = *static_cast<Splitter*>(self);
         s.flushText();
@@ -63,6 +79,7 @@ public:
         const bool empty = at >= 0 && count >= 2 && static_cast<std::size_t>(at + count) <= s.input_.size() &&
                            s.input_[at + count - 2] == '/';
         s.emptyStack_.push_back(empty);
+        if (s.isRecordElement(name)) s.recordStart_ = s.parts_.size();
         s.currentName_ = s.text(name);
         s.add(empty ? ptEmptyTag : ptStartTag, s.currentName_, {});
     }
@@ -70,6 +87,7 @@ public:
     static void onEnd(void* self, const XML_Char* name) {
         auto& s = *static_cast<Splitter*>(self);
         s.flushText();
+        if (s.isRecordElement(name)) s.recordStart_.reset();
         bool empty = false;
         if (!s.emptyStack_.empty()) {
             empty = s.emptyStack_.back();
@@ -130,13 +148,13 @@ public:
     // happens to look like one, kept as typed.
     static void onSkipped(void* self, const XML_Char* name, int parameterEntity) {
         auto& s = *static_cast<Splitter*>(self);
-        if (parameterEntity || s.notStandalone_) return;
+        if (parameterEntity || s.document_.notStandalone) return;
         s.pending_.append("&").append(name).append(";");
         s.undefinedEntity_ = true;
     }
 
     static int onNotStandalone(void* self) {
-        static_cast<Splitter*>(self)->notStandalone_ = true;
+        static_cast<Splitter*>(self)->document_.notStandalone = true;
         return 1;  // go on
     }
 
@@ -148,25 +166,37 @@ public:
 private:
     std::vector<XmlScanner::Part>& parts_;
     std::string_view input_;
-    bool utf8_;
+    Document& document_;
     std::string currentName_;
     std::string pending_;
     std::string cdata_;
     bool inCData_ = false;
     std::vector<bool> emptyStack_;
-    bool notStandalone_ = false;
+    std::optional<std::size_t> recordStart_;  // index in parts_
     bool undefinedEntity_ = false;
 };
 
+// Growing pieces: expat copies what it is given into a buffer of its own,
+// and a run that stops at a fault near its start must not have copied the
+// rest of the document, or reading a file with many faults goes quadratic.
+constexpr std::size_t firstPiece = 4096;
+
+bool isFatal(XML_Error error) {
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
+    if (error == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) return true;
+#endif
+    return error == XML_ERROR_NO_MEMORY;
+}
+
 }  // namespace
 
-RunEnd splitParts(std::string_view document, bool utf8, std::vector<XmlScanner::Part>& parts) {
+RunEnd splitParts(std::string_view stretch, Document& document, std::vector<XmlScanner::Part>& parts) {
     // Forcing the encoding overrides whatever the declaration says; as
     // ISO-8859-1 every byte is the code point of its own value.
-    Parser parser(XML_ParserCreate(utf8 ? "UTF-8" : "ISO-8859-1"));
-    if (!parser) return {false, "out of memory"};
+    Parser parser(XML_ParserCreate(document.utf8 ? "UTF-8" : "ISO-8859-1"));
+    if (!parser) return {true, true, 0, "out of memory"};
     XML_Parser p = parser.get();
-    Splitter splitter(parts, document, utf8);
+    Splitter splitter(parts, stretch, document);
     splitter.parser_ = p;
     XML_SetUserData(p, &splitter);
     XML_SetElementHandler(p, &Splitter::onStart, &Splitter::onEnd);
@@ -188,15 +218,28 @@ RunEnd splitParts(std::string_view document, bool utf8, std::vector<XmlScanner::
     XML_SetBillionLaughsAttackProtectionActivationThreshold(p, 1024u * 1024u);
 #endif
 
-    // expat takes an int length; files are bounded far below that.
-    const auto status = XML_Parse(p, document.data(), static_cast<int>(document.size()), XML_TRUE);
-    splitter.flushText();
-    const XML_Error error = status != XML_STATUS_OK ? XML_GetErrorCode(p)
-                            : splitter.keptUndefinedEntity() ? XML_ERROR_UNDEFINED_ENTITY
-                                                        : XML_ERROR_NONE;
-    if (error == XML_ERROR_NONE) return {true, {}};
+    XML_Status status = XML_STATUS_OK;
+    std::size_t done = 0;
+    for (std::size_t piece = firstPiece; status == XML_STATUS_OK; piece *= 2) {
+        const std::size_t n = std::min(piece, stretch.size() - done);
+        const bool last = done + n == stretch.size();
+        // expat takes an int length; files are bounded far below that.
+        status = XML_Parse(p, stretch.data() + done, static_cast<int>(n), last);
+        done += n;
+        if (last) break;
+    }
+
+    if (status == XML_STATUS_OK) {
+        splitter.flushText();
+        if (!splitter.keptUndefinedEntity()) return {};
+        return {false, false, 0, XML_ErrorString(XML_ERROR_UNDEFINED_ENTITY)};
+    }
+    splitter.endAtFault();
+    const XML_Error error = XML_GetErrorCode(p);
+    const XML_Index at = XML_GetCurrentByteIndex(p);
     const char* message = XML_ErrorString(error);
-    return {false, message ? message : "malformed document"};
+    return {true, isFatal(error), at < 0 ? stretch.size() : static_cast<std::size_t>(at),
+            message ? message : "malformed document"};
 }
 
 }  // namespace platform::xml::detail

@@ -48,10 +48,30 @@ void XmlScanner::loadFromBuffer(std::string_view document) {
     const std::string repaired = utf8 ? detail::repairUtf8(document) : std::string();
     if (utf8) document = repaired;
 
-    const detail::RepairedMarkup markup = detail::repairMarkup(document);
-    const detail::RunEnd end = detail::splitParts(markup.text, utf8, parts_);
-    wellFormed_ = end.wellFormed && !markup.repaired;
-    errorText_ = !end.wellFormed ? end.message : markup.repaired ? "markup characters kept as text" : "";
+    const detail::RepairedMarkup markup = detail::repairMarkup(document, recordElement_);
+    split(markup, utf8);
+}
+
+void XmlScanner::split(const detail::RepairedMarkup& markup, bool utf8) {
+    detail::Document document{utf8, recordElement_};
+    const std::string_view text = markup.text;
+    const std::vector<std::size_t>& starts = markup.recordStarts;
+    std::size_t from = 0;
+    std::size_t next = 0;  // the first record start not yet passed
+    for (bool first = true;; first = false) {
+        const detail::RunEnd end = detail::splitParts(text.substr(from), document, parts_);
+        if (first) {
+            wellFormed_ = end.message.empty() && !markup.repaired;
+            errorText_ = !end.message.empty() ? end.message : markup.repaired ? "markup characters kept as text" : "";
+        }
+        if (!end.fault || end.fatal || recordElement_.empty()) return;
+        // On at the next record after the fault, with a fresh parser: each
+        // stretch is read once, and every resumption starts further on.
+        const std::size_t faultAt = from + end.faultAt;
+        while (next < starts.size() && (starts[next] < faultAt || starts[next] <= from)) ++next;
+        if (next == starts.size()) return;
+        from = starts[next];
+    }
 }
 
 bool XmlScanner::scan() {

@@ -1,11 +1,13 @@
 #include "tunings/xml_afinacao_parser.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/exceptions.h"
+#include "platform/xml/xml_scanner.h"
 #include "tests/tunings/fixture.h"
 
 namespace {
@@ -102,6 +104,79 @@ TEST_F(LeitorTest, WhichEntriesBecomeRecords) {
         {"not XML at all", "instrumento Guitar 6 40 45 50", ""},
     };
     for (const Caso& c : casos) EXPECT_EQ(ler(c.xml), c.descricoes) << c.nome;
+}
+
+TEST_F(LeitorTest, HandEditedFilesLoseOnlyWhatIsBroken) {
+    struct Caso {
+        const char* nome;
+        std::string xml;
+        std::string descricoes;
+    };
+    const std::string antes = entrada("Before", "T", "1", {"69"});
+    const std::string depois = entrada("After", "", "1", {"57"});
+    const std::string ambos = "Before (T) - A | After - A";
+    // A broken entry between two good ones.
+    const auto entre = [&](const std::string& quebrada) { return documento(antes + quebrada + depois); };
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const Caso casos[] = {
+        {"blank lines before the declaration", "\n\n" + utf8 + documento(entrada("Viol\xC3\xA3o", "", "1", {"40"})),
+         "Viol\xE3o - E"},
+        {"byte-order mark and blanks, another encoding",
+         "\xEF\xBB\xBF \r\n<?xml version=\"1.0\" encoding=\"windows-1252\"?>" +
+             documento(entrada("Viol\xE3o", "", "1", {"40"})),
+         "Viol\xE3o - E"},
+        {"bare ampersand", entre(entrada("Rock & Roll", "", "1", {"40"})), "Before (T) - A | Rock & Roll - E | After - A"},
+        {"unknown entity", utf8 + entre(entrada("Viol&atilde;o", "Drop&nbsp;D", "1", {"40"})),
+         "Before (T) - A | Viol&atilde;o (Drop&nbsp;D) - E | After - A"},
+        {"stray less-than", entre(entrada("Bass <5", "", "1", {"40"})), "Before (T) - A | Bass <5 - E | After - A"},
+        {"mistyped end tag",
+         entre("<Afinacao><instrumento>Bad</instrumentos><numeroCordas>1</numeroCordas>"
+               "<frequenciasMIDI><n>40</n></frequenciasMIDI></Afinacao>\n"),
+         ambos},
+        {"broken end tag of the entry",
+         entre("<Afinacao><instrumento>Bad</instrumento><numeroCordas>1</numeroCordas>"
+               "<frequenciasMIDI><n>40</n></frequenciasMIDI></Afinacao\n"),
+         ambos},
+        {"unclosed tag", entre("<Afinacao><numeroCordas>1</numeroCordas><frequenciasMIDI><n>40</n</frequenciasMIDI></Afinacao>"),
+         ambos},
+        {"unclosed quote", entre("<Afinacao nome=\"x><numeroCordas>1</numeroCordas></Afinacao>"), ambos},
+        {"a tag typed into a name", entre(entrada("C<D", "", "1", {"40"})), ambos},
+        {"entry never closed", entre("<Afinacao><numeroCordas>1</numeroCordas><frequenciasMIDI><n>40</n></frequenciasMIDI>"),
+         ambos},
+        {"comment never closed", entre("<!-- old guitar\n"), ambos},
+        {"comment with a double dash", entre("<!-- E -- A -->\n"), ambos},
+        {"a commented-out entry after a fault stays out",
+         entre("<Afinacao></x></Afinacao><!-- " + entrada("Old", "", "1", {"40"}) + " -->"), ambos},
+        {"three broken, two good",
+         documento("<Afinacao>&</b></Afinacao>" + antes + "<Afinacao><</Afinacao>" + depois + "<Afinacao></Afinacao"),
+         ambos},
+        {"text before the root", "Tunings:\n" + documento(antes + depois), ambos},
+        {"entries after the root", documento(antes) + depois, ambos},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(ler(c.xml), c.descricoes) << c.nome;
+}
+
+TEST_F(LeitorTest, ReadingAfterAFaultKeepsTheProtections) {
+    std::string bomba = "<!DOCTYPE Afinacoes [<!ENTITY x SYSTEM \"file:///etc/hostname\"><!ENTITY e0 \"GuitarGuitar\">";
+    for (int i = 1; i <= 10; ++i) {
+        bomba += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) bomba += "&e" + std::to_string(i - 1) + ";";
+        bomba += "\">";
+    }
+    bomba += "]>";
+    const std::string antes = entrada("Before", "T", "1", {"69"});
+    const std::string depois = entrada("After", "", "1", {"57"});
+    // The expansion bound ends the reading: nothing after the bomb is read.
+    EXPECT_EQ(ler(bomba + documento(antes + entrada("&e10;", "", "1", {"40"}) + depois)), "Before (T) - A");
+    // After a fault the entities of the document type are unknown: neither
+    // fetched nor expanded, kept as typed.
+    EXPECT_EQ(ler(bomba + documento("<Afinacao></x></Afinacao>" + entrada("&x;&e10;", "", "1", {"40"}))),
+              "&x;&e10; - E");
+
+    // Too large a file is not read at all.
+    const auto grande = escrever(documento(antes));
+    std::filesystem::resize_file(grande, platform::xml::XmlScanner::maxFileSize + 1);
+    EXPECT_TRUE(leitor_.lerArquivo(grande).empty());
 }
 
 TEST_F(LeitorTest, RecordCarriesNotesNamesAndFrequencies) {

@@ -150,6 +150,37 @@ TEST(XmlScannerTest, MalformedDocumentDeliversThePartsBeforeTheFault) {
     EXPECT_EQ(parts(std::string("<r>a\0b</r>", 10)), "S:r T:r=a");
 }
 
+TEST(XmlScannerTest, ARecordElementConfinesAFaultToItsRecord) {
+    struct Caso {
+        const char* documento;
+        const char* partes;
+    };
+    const Caso casos[] = {
+        // the faulty record goes; each record after it is read on its own,
+        // with the comments and instructions between them
+        {"<r><e>1</x></e><e>2</e><!--c--><?p?>junk<e>3</e></r>", "S:r S:e T:e=2 E:e C=c P:p S:e T:e=3 E:e"},
+        // a fault outside any record loses nothing
+        {"<r><e>1</e><f></g><e>2</e></r>", "S:r S:e T:e=1 E:e S:f S:e T:e=2 E:e"},
+        // an unclosed record swallows the next one, which still counts as closed
+        {"<r><e>1<e>2</e></r>", "S:r S:e T:e=1 S:e T:e=2 E:e"},
+        // only real start tags of that very element are places to go on
+        {"<r><e>1</x><!-- <e>c</e> --><![CDATA[<e>]]><ee>no</ee><?p <e> ?><e/></r>", "S:r M:e"},
+        {"<r><e><a>1</a></r>", "S:r"},
+    };
+    for (const Caso& c : casos) {
+        XmlScanner s("e");
+        s.loadFromBuffer(c.documento);
+        EXPECT_EQ(render(s), c.partes) << c.documento;
+        EXPECT_FALSE(s.wellFormed()) << c.documento;
+    }
+    // Without a record element the first fault ends the parts.
+    EXPECT_EQ(parts(casos[0].documento), "S:r S:e T:e=1");
+
+    XmlScanner s("e");
+    s.loadFromBuffer(casos[0].documento);
+    EXPECT_EQ(s.errorText(), "mismatched tag");  // the first fault
+}
+
 TEST(XmlScannerTest, ScanStopsAtTheEndAndCanRestart) {
     XmlScanner s;
     s.loadFromBuffer("<r/>");
