@@ -84,9 +84,10 @@ public:
     RepairedMarkup run() {
         std::size_t i = 0;
         while (i < doc_.size()) {
-            const std::size_t next = doc_.find_first_of("&<", i);
-            out_.append(doc_.substr(i, next == npos ? npos : next - i));
-            if (next == npos) break;
+            std::size_t next = i;
+            while (next < doc_.size() && doc_[next] != '&' && doc_[next] != '<') ++next;
+            out_.append(doc_.substr(i, next - i));
+            if (next == doc_.size()) break;
             i = doc_[next] == '&' ? ampersand(next) : lessThan(next);
         }
         return {std::move(out_), repaired_, std::move(recordStarts_)};
@@ -122,6 +123,12 @@ private:
     }
 
     std::size_t lessThan(std::size_t at) {
+        const auto c = at + 1 < doc_.size() ? static_cast<unsigned char>(doc_[at + 1]) : 0;
+        if (isNameStart(c)) {
+            if (isRecordStart(at)) recordStarts_.push_back(out_.size());
+            out_ += '<';
+            return at + 1;
+        }
         if (startsWith(at, "<!--")) {
             const std::size_t dashes = dashes_.from(at + 4);
             const bool closed = dashes != npos && dashes + 2 < doc_.size() && doc_[dashes + 2] == '>';
@@ -136,9 +143,7 @@ private:
             return copyRegion(at, end == npos ? npos : end + 2);
         }
         if (startsWith(at, "<!DOCTYPE")) sawDoctype_ = true;
-        const auto c = at + 1 < doc_.size() ? static_cast<unsigned char>(doc_[at + 1]) : 0;
-        if (!isNameStart(c) && c != '/' && c != '!') return escape(at, "&lt;");
-        if (isRecordStart(at)) recordStarts_.push_back(out_.size());
+        if (c != '/' && c != '!') return escape(at, "&lt;");
         out_ += '<';
         return at + 1;
     }

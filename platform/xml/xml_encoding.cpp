@@ -103,17 +103,17 @@ bool readsAsUtf8(std::string_view document, bool bom) {
 std::string repairUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size() + 16);
+    std::size_t copied = 0;  // bytes of s already in out
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t n = utf8SequenceLength(s, i);
-        if (n == 0) {
-            out += "\xC2\xBF";
-            ++i;
-        } else {
-            out.append(s.substr(i, n));
+        if (n > 0) {
             i += n;
+            continue;
         }
+        out.append(s.substr(copied, i - copied)).append("\xC2\xBF");
+        copied = ++i;
     }
-    return out;
+    return out.append(s.substr(copied));
 }
 
 std::string fromExpat(std::string_view text, bool utf8) { return utf8 ? utf8ToCp1252(text) : rawFromExpat(text); }
