@@ -28,6 +28,28 @@ std::string documento(const std::string& entradas) { return "<Afinacoes>\n" + en
 
 const std::vector<std::string> seis = {"40", "45", "50", "55", "59", "64"};
 const std::vector<std::string> quatro = {"28", "33", "38", "43"};
+// Good entries to stand around the one a case is about.
+const std::string antes = entrada("Before", "T", "1", {"69"});
+const std::string depois = entrada("After", "", "1", {"57"});
+
+// A document type whose entity e10 expands to 10^10 copies of e0, after the
+// declarations `outras`.
+std::string bomba(const std::string& outras = "") {
+    std::string xml = "<!DOCTYPE Afinacoes [" + outras + "<!ENTITY e0 \"GuitarGuitar\">";
+    for (int i = 1; i <= 10; ++i) {
+        xml += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) xml += "&e" + std::to_string(i - 1) + ";";
+        xml += "\">";
+    }
+    return xml + "]>";
+}
+
+// A document and the descriptions of the records it must give.
+struct Leitura {
+    const char* nome;
+    std::string xml;
+    std::string descricoes;
+};
 
 class LeitorTest : public PastaTemporaria {
 protected:
@@ -43,14 +65,7 @@ protected:
 };
 
 TEST_F(LeitorTest, WhichEntriesBecomeRecords) {
-    struct Caso {
-        const char* nome;
-        std::string xml;
-        std::string descricoes;
-    };
-    const std::string antes = entrada("Before", "T", "1", {"69"});
-    const std::string depois = entrada("After", "", "1", {"57"});
-    const Caso casos[] = {
+    const Leitura casos[] = {
         {"empty file", "", ""},
         {"no entries", "<Afinacoes><Outra><numeroCordas>1</numeroCordas></Outra></Afinacoes>", ""},
         {"three in file order",
@@ -103,22 +118,15 @@ TEST_F(LeitorTest, WhichEntriesBecomeRecords) {
          "<frequenciasMIDI><n>40</n></frequenciasMIDI>", "Before (T) - A"},
         {"not XML at all", "instrumento Guitar 6 40 45 50", ""},
     };
-    for (const Caso& c : casos) EXPECT_EQ(ler(c.xml), c.descricoes) << c.nome;
+    for (const Leitura& c : casos) EXPECT_EQ(ler(c.xml), c.descricoes) << c.nome;
 }
 
 TEST_F(LeitorTest, HandEditedFilesLoseOnlyWhatIsBroken) {
-    struct Caso {
-        const char* nome;
-        std::string xml;
-        std::string descricoes;
-    };
-    const std::string antes = entrada("Before", "T", "1", {"69"});
-    const std::string depois = entrada("After", "", "1", {"57"});
     const std::string ambos = "Before (T) - A | After - A";
     // A broken entry between two good ones.
     const auto entre = [&](const std::string& quebrada) { return documento(antes + quebrada + depois); };
     const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    const Caso casos[] = {
+    const Leitura casos[] = {
         {"blank lines before the declaration", "\n\n" + utf8 + documento(entrada("Viol\xC3\xA3o", "", "1", {"40"})),
          "Viol\xE3o - E"},
         {"byte-order mark and blanks, another encoding",
@@ -153,24 +161,16 @@ TEST_F(LeitorTest, HandEditedFilesLoseOnlyWhatIsBroken) {
         {"text before the root", "Tunings:\n" + documento(antes + depois), ambos},
         {"entries after the root", documento(antes) + depois, ambos},
     };
-    for (const Caso& c : casos) EXPECT_EQ(ler(c.xml), c.descricoes) << c.nome;
+    for (const Leitura& c : casos) EXPECT_EQ(ler(c.xml), c.descricoes) << c.nome;
 }
 
 TEST_F(LeitorTest, ReadingAfterAFaultKeepsTheProtections) {
-    std::string bomba = "<!DOCTYPE Afinacoes [<!ENTITY x SYSTEM \"file:///etc/hostname\"><!ENTITY e0 \"GuitarGuitar\">";
-    for (int i = 1; i <= 10; ++i) {
-        bomba += "<!ENTITY e" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k) bomba += "&e" + std::to_string(i - 1) + ";";
-        bomba += "\">";
-    }
-    bomba += "]>";
-    const std::string antes = entrada("Before", "T", "1", {"69"});
-    const std::string depois = entrada("After", "", "1", {"57"});
     // The expansion bound ends the reading: nothing after the bomb is read.
-    EXPECT_EQ(ler(bomba + documento(antes + entrada("&e10;", "", "1", {"40"}) + depois)), "Before (T) - A");
+    EXPECT_EQ(ler(bomba() + documento(antes + entrada("&e10;", "", "1", {"40"}) + depois)), "Before (T) - A");
     // After a fault the entities of the document type are unknown: neither
     // fetched nor expanded, kept as typed.
-    EXPECT_EQ(ler(bomba + documento("<Afinacao></x></Afinacao>" + entrada("&x;&e10;", "", "1", {"40"}))),
+    const std::string externa = "<!ENTITY x SYSTEM \"file:///etc/hostname\">";
+    EXPECT_EQ(ler(bomba(externa) + documento("<Afinacao></x></Afinacao>" + entrada("&x;&e10;", "", "1", {"40"}))),
               "&x;&e10; - E");
 
     // Too large a file is not read at all.
@@ -244,14 +244,7 @@ TEST_F(LeitorTest, MissingFileRaisesFileOpenErrorWithoutMessage) {
 }
 
 TEST_F(LeitorTest, EntityBombEndsWithoutTunings) {
-    std::string xml = "<!DOCTYPE Afinacoes [<!ENTITY e0 \"GuitarGuitar\">";
-    for (int i = 1; i <= 10; ++i) {
-        xml += "<!ENTITY e" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k) xml += "&e" + std::to_string(i - 1) + ";";
-        xml += "\">";
-    }
-    xml += "]>" + documento(entrada("&e10;", "", "1", {"40"}));
-    EXPECT_EQ(ler(xml), "");
+    EXPECT_EQ(ler(bomba() + documento(entrada("&e10;", "", "1", {"40"}))), "");
 }
 
 TEST_F(LeitorTest, KeysAreReplacedByTheLanguageTexts) {
