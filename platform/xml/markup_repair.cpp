@@ -102,10 +102,14 @@ private:
 
     bool startsWith(std::size_t at, std::string_view s) const { return doc_.substr(at, s.size()) == s; }
 
+    bool isBlank(std::size_t at) const {
+        return at < doc_.size() && (doc_[at] == ' ' || doc_[at] == '\t' || doc_[at] == '\r' || doc_[at] == '\n');
+    }
+
     bool isRecordStart(std::size_t at) const {
         if (record_.empty() || !startsWith(at + 1, record_)) return false;
         const std::size_t after = at + 1 + record_.size();
-        return after == doc_.size() || std::string_view(" \t\r\n/>").find(doc_[after]) != npos;
+        return after == doc_.size() || isBlank(after) || doc_[after] == '/' || doc_[after] == '>';
     }
 
     // Copies doc_[at, end) when it closed, else escapes the "<" alone.
@@ -138,8 +142,15 @@ private:
             const std::size_t end = cdataEnd_.from(at + 9);
             return copyRegion(at, end == npos ? npos : end + 3);
         }
-        if (startsWith(at, "<?")) {
-            const std::size_t end = piEnd_.from(at + 2);
+        if (c == '?') {
+            // Only a target name followed by a blank or "?>" opens an
+            // instruction for expat; taking anything else for one would
+            // hide the records up to some later "?>".
+            std::size_t target = at + 2;
+            while (target < doc_.size() && isNameChar(static_cast<unsigned char>(doc_[target]))) ++target;
+            const bool named = target > at + 2 && isNameStart(static_cast<unsigned char>(doc_[at + 2])) &&
+                               (startsWith(target, "?>") || isBlank(target));
+            const std::size_t end = named ? piEnd_.from(target) : npos;
             return copyRegion(at, end == npos ? npos : end + 2);
         }
         if (startsWith(at, "<!DOCTYPE")) sawDoctype_ = true;

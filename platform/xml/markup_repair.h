@@ -10,7 +10,8 @@
 // - A "<" that cannot begin markup (not followed by a name, "/", "!" or
 //   "?"), and the "<" of a comment, CDATA section or processing instruction
 //   that is never closed, becomes "&lt;". A comment is closed at its first
-//   "--", and only if ">" follows.
+//   "--", and only if ">" follows; an instruction opens only with a target
+//   name followed by a blank or "?>".
 // Comments, CDATA sections and processing instructions are copied as they
 // stand. Nothing a well-formed document's content says changes (only a
 // literal of its document type could). Linear in the input.

@@ -81,6 +81,7 @@ TEST(XmlScannerTest, SlipsThatCannotBeMarkupAreKeptAsText) {
         {"<r>a <!-- b</r>", "S:r T:r=a <!-- b E:r"},
         {"<r>a <!-- b -- c --> d</r>", "S:r T:r=a <!-- b -- c --> d E:r"},
         {"<r>a <? b</r>", "S:r T:r=a <? b E:r"},
+        {"<r>a <?<b>1</b>?></r>", "S:r T:r=a <? S:b T:b=1 E:b T:b=?> E:r"},
         {"<r>a <![CDATA[ b</r>", "S:r T:r=a <![CDATA[ b E:r"},
         // with a document type: its entities, and unknown ones as typed...
         {"<!DOCTYPE r [<!ENTITY g \"Guitar\">]><r>&g; &atilde;</r>", "Y:r S:r T:r=Guitar &atilde; E:r"},
