@@ -33,7 +33,8 @@ std::vector<Afinacao> XMLAfinacaoParser::lerArquivo(const std::filesystem::path&
 
     std::vector<Afinacao> lista;
     {
-        platform::xml::XmlScanner scanner;
+        // A slip in one entry of a hand-edited file costs that entry only.
+        platform::xml::XmlScanner scanner("Afinacao");
         scanner.loadFromFile(nomeArquivo);  // unreadable: simply no parts
         scanner.startScan();
 

@@ -43,8 +43,9 @@ public:
     // directory) and returns its records in file order, keys expanded.
     // Raises EFOpenError (empty message) when no such file exists and
     // EConvertError when a string count or a MIDI number that counts is not
-    // an integer. A file that cannot be read, or is not XML, yields the
-    // records of whatever entries come before the fault (often none).
+    // an integer. A file that cannot be read yields no records; a fault in
+    // the XML loses the entry it stands in, and text that cannot be markup
+    // ("Rock & Roll", "Viol&atilde;o") is read as typed.
     std::vector<Afinacao> lerArquivo(const std::filesystem::path& nomeArquivo) const;
 
     // Replaces every record's instrument, then tuning-type text by its key

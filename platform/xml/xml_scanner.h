@@ -19,25 +19,47 @@
 // Encoding. A document beginning with an XML declaration that names UTF-8
 // (any letter case) or no encoding is decoded from UTF-8 into Windows-1252,
 // characters Windows-1252 lacks, and bytes that are not UTF-8, becoming
-// 0xBF. Without a declaration, or
-// with any other encoding name, the bytes are taken as they stand. A UTF-8
-// byte-order mark is skipped and counts as a declaration naming UTF-8
-// unless a declaration names another encoding.
+// 0xBF. Without a declaration, or with any other encoding name, the bytes
+// are taken as they stand. A UTF-8 byte-order mark is skipped and counts as
+// a declaration naming UTF-8 unless a declaration names another encoding.
+// Blanks before the declaration (after the mark) are skipped.
 //
-// Bad documents are not rejected: the parts before the first fault are
-// delivered, the rest are not, and wellFormed() says so. External entities
-// are never fetched, entity expansion is bounded (output at most
-// maxAmplification times the input once it exceeds 1 MiB) and files
-// larger than maxFileSize are not read.
+// Slips of hand-typed text are read as the text meant, kept as they stand:
+// an "&" that is bare or begins a reference to no character or to an
+// entity nothing declares (such as "&atilde;"), and a "<" that cannot begin
+// markup or opens a comment, CDATA section or processing instruction never
+// closed. A reference to an entity the document type may declare in parts
+// never read (external subset, parameter entities) is dropped, as expat does.
+//
+// Other faults do not reject the document either. Without a record element
+// the parts before the first fault are delivered, the rest are not. With
+// one, a fault loses only the record in progress (the parts from the last
+// start tag of the record element not yet closed) and reading goes on at
+// the next start tag of the record element after the fault, outside
+// comments, CDATA sections and instructions. From there each record is read
+// as a document of its own: between records only comments and instructions
+// are delivered, and entities declared in the document type are no longer
+// known. wellFormed() is false after any fault or slip.
+//
+// Hostile files: external entities are never fetched, entity expansion is
+// bounded (output at most maxAmplification times the input once it exceeds
+// 1 MiB; exceeding it ends the reading at once, record element or not),
+// files larger than maxFileSize are not read, and the work is linear in the
+// size of the document however many faults it has.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::xml {
+
+namespace detail {
+struct RepairedMarkup;
+}
 
 enum PartType { ptNone, ptXmlProlog, ptComment, ptPI, ptDtdc, ptStartTag, ptEmptyTag, ptEndTag, ptContent, ptCData };
 
@@ -45,6 +67,11 @@ class XmlScanner {
 public:
     static constexpr std::uintmax_t maxFileSize = 4u * 1024u * 1024u;  // bytes
     static constexpr float maxAmplification = 8.0f;
+
+    XmlScanner() = default;
+    // `recordElement`: ASCII name of the element that holds one record of
+    // the document; a fault then loses only the record it stands in.
+    explicit XmlScanner(std::string recordElement) : recordElement_(std::move(recordElement)) {}
 
     // Reads the whole file (read-only) and splits it into parts. False, with
     // no parts, when the file cannot be read or is larger than maxFileSize.
@@ -61,10 +88,10 @@ public:
     const std::string& curName() const;     // Windows-1252
     const std::string& curContent() const;  // Windows-1252
 
-    // False when the document had a fault (or could not be read); the parts
-    // before it are still delivered.
+    // False when the document had a fault or a slip (or could not be read).
     bool wellFormed() const { return wellFormed_; }
-    const std::string& errorText() const { return errorText_; }  // expat's, "" when well formed
+    // Of the first fault, mostly expat's; "" when well formed.
+    const std::string& errorText() const { return errorText_; }
 
     struct Part {
         PartType type = ptNone;
@@ -74,6 +101,9 @@ public:
     const std::vector<Part>& parts() const { return parts_; }
 
 private:
+    void split(const detail::RepairedMarkup& markup, bool utf8);
+
+    std::string recordElement_;
     std::vector<Part> parts_;
     long position_ = -1;
     bool wellFormed_ = false;

@@ -1,11 +1,13 @@
 #include "tunings/xml_afinacao_parser.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/exceptions.h"
+#include "platform/xml/xml_scanner.h"
 #include "tests/tunings/fixture.h"
 
 namespace {
@@ -26,6 +28,28 @@ std::string documento(const std::string& entradas) { return "<Afinacoes>\n" + en
 
 const std::vector<std::string> seis = {"40", "45", "50", "55", "59", "64"};
 const std::vector<std::string> quatro = {"28", "33", "38", "43"};
+// Good entries to stand around the one a case is about.
+const std::string antes = entrada("Before", "T", "1", {"69"});
+const std::string depois = entrada("After", "", "1", {"57"});
+
+// A document type whose entity e10 expands to 10^10 copies of e0, after the
+// declarations `outras`.
+std::string bomba(const std::string& outras = "") {
+    std::string xml = "<!DOCTYPE Afinacoes [" + outras + "<!ENTITY e0 \"GuitarGuitar\">";
+    for (int i = 1; i <= 10; ++i) {
+        xml += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) xml += "&e" + std::to_string(i - 1) + ";";
+        xml += "\">";
+    }
+    return xml + "]>";
+}
+
+// A document and the descriptions of the records it must give.
+struct Leitura {
+    const char* nome;
+    std::string xml;
+    std::string descricoes;
+};
 
 class LeitorTest : public PastaTemporaria {
 protected:
@@ -41,14 +65,7 @@ protected:
 };
 
 TEST_F(LeitorTest, WhichEntriesBecomeRecords) {
-    struct Caso {
-        const char* nome;
-        std::string xml;
-        std::string descricoes;
-    };
-    const std::string antes = entrada("Before", "T", "1", {"69"});
-    const std::string depois = entrada("After", "", "1", {"57"});
-    const Caso casos[] = {
+    const Leitura casos[] = {
         {"empty file", "", ""},
         {"no entries", "<Afinacoes><Outra><numeroCordas>1</numeroCordas></Outra></Afinacoes>", ""},
         {"three in file order",
@@ -101,7 +118,65 @@ TEST_F(LeitorTest, WhichEntriesBecomeRecords) {
          "<frequenciasMIDI><n>40</n></frequenciasMIDI>", "Before (T) - A"},
         {"not XML at all", "instrumento Guitar 6 40 45 50", ""},
     };
-    for (const Caso& c : casos) EXPECT_EQ(ler(c.xml), c.descricoes) << c.nome;
+    for (const Leitura& c : casos) EXPECT_EQ(ler(c.xml), c.descricoes) << c.nome;
+}
+
+TEST_F(LeitorTest, HandEditedFilesLoseOnlyWhatIsBroken) {
+    const std::string ambos = "Before (T) - A | After - A";
+    // A broken entry between two good ones.
+    const auto entre = [&](const std::string& quebrada) { return documento(antes + quebrada + depois); };
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const Leitura casos[] = {
+        {"blank lines before the declaration", "\n\n" + utf8 + documento(entrada("Viol\xC3\xA3o", "", "1", {"40"})),
+         "Viol\xE3o - E"},
+        {"byte-order mark and blanks, another encoding",
+         "\xEF\xBB\xBF \r\n<?xml version=\"1.0\" encoding=\"windows-1252\"?>" +
+             documento(entrada("Viol\xE3o", "", "1", {"40"})),
+         "Viol\xE3o - E"},
+        {"bare ampersand", entre(entrada("Rock & Roll", "", "1", {"40"})), "Before (T) - A | Rock & Roll - E | After - A"},
+        {"unknown entity", utf8 + entre(entrada("Viol&atilde;o", "Drop&nbsp;D", "1", {"40"})),
+         "Before (T) - A | Viol&atilde;o (Drop&nbsp;D) - E | After - A"},
+        {"stray less-than", entre(entrada("Bass <5", "", "1", {"40"})), "Before (T) - A | Bass <5 - E | After - A"},
+        {"mistyped end tag",
+         entre("<Afinacao><instrumento>Bad</instrumentos><numeroCordas>1</numeroCordas>"
+               "<frequenciasMIDI><n>40</n></frequenciasMIDI></Afinacao>\n"),
+         ambos},
+        {"broken end tag of the entry",
+         entre("<Afinacao><instrumento>Bad</instrumento><numeroCordas>1</numeroCordas>"
+               "<frequenciasMIDI><n>40</n></frequenciasMIDI></Afinacao\n"),
+         ambos},
+        {"unclosed tag", entre("<Afinacao><numeroCordas>1</numeroCordas><frequenciasMIDI><n>40</n</frequenciasMIDI></Afinacao>"),
+         ambos},
+        {"unclosed quote", entre("<Afinacao nome=\"x><numeroCordas>1</numeroCordas></Afinacao>"), ambos},
+        {"a tag typed into a name", entre(entrada("C<D", "", "1", {"40"})), ambos},
+        {"entry never closed", entre("<Afinacao><numeroCordas>1</numeroCordas><frequenciasMIDI><n>40</n></frequenciasMIDI>"),
+         ambos},
+        {"comment never closed", entre("<!-- old guitar\n"), ambos},
+        {"comment with a double dash", entre("<!-- E -- A -->\n"), ambos},
+        {"a commented-out entry after a fault stays out",
+         entre("<Afinacao></x></Afinacao><!-- " + entrada("Old", "", "1", {"40"}) + " -->"), ambos},
+        {"three broken, two good",
+         documento("<Afinacao>&</b></Afinacao>" + antes + "<Afinacao><</Afinacao>" + depois + "<Afinacao></Afinacao"),
+         ambos},
+        {"text before the root", "Tunings:\n" + documento(antes + depois), ambos},
+        {"entries after the root", documento(antes) + depois, ambos},
+    };
+    for (const Leitura& c : casos) EXPECT_EQ(ler(c.xml), c.descricoes) << c.nome;
+}
+
+TEST_F(LeitorTest, ReadingAfterAFaultKeepsTheProtections) {
+    // The expansion bound ends the reading: nothing after the bomb is read.
+    EXPECT_EQ(ler(bomba() + documento(antes + entrada("&e10;", "", "1", {"40"}) + depois)), "Before (T) - A");
+    // After a fault the entities of the document type are unknown: neither
+    // fetched nor expanded, kept as typed.
+    const std::string externa = "<!ENTITY x SYSTEM \"file:///etc/hostname\">";
+    EXPECT_EQ(ler(bomba(externa) + documento("<Afinacao></x></Afinacao>" + entrada("&x;&e10;", "", "1", {"40"}))),
+              "&x;&e10; - E");
+
+    // Too large a file is not read at all.
+    const auto grande = escrever(documento(antes));
+    std::filesystem::resize_file(grande, platform::xml::XmlScanner::maxFileSize + 1);
+    EXPECT_TRUE(leitor_.lerArquivo(grande).empty());
 }
 
 TEST_F(LeitorTest, RecordCarriesNotesNamesAndFrequencies) {
@@ -169,14 +244,7 @@ TEST_F(LeitorTest, MissingFileRaisesFileOpenErrorWithoutMessage) {
 }
 
 TEST_F(LeitorTest, EntityBombEndsWithoutTunings) {
-    std::string xml = "<!DOCTYPE Afinacoes [<!ENTITY e0 \"GuitarGuitar\">";
-    for (int i = 1; i <= 10; ++i) {
-        xml += "<!ENTITY e" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k) xml += "&e" + std::to_string(i - 1) + ";";
-        xml += "\">";
-    }
-    xml += "]>" + documento(entrada("&e10;", "", "1", {"40"}));
-    EXPECT_EQ(ler(xml), "");
+    EXPECT_EQ(ler(bomba() + documento(entrada("&e10;", "", "1", {"40"}))), "");
 }
 
 TEST_F(LeitorTest, KeysAreReplacedByTheLanguageTexts) {

@@ -56,6 +56,7 @@ TEST(XmlScannerTest, PartsNamesAndTexts) {
         // text after an end tag carries that tag's name; comments keep the name, PI targets change it
         {"<r><a/>x<!-- c -->y<?pi data?>z</r>", "S:r M:a T:a=x C= c  T:a=y P:pi T:pi=z E:r"},
         {"<r><![CDATA[ 40 ]]>41</r>", "S:r D:r= 40  T:r=41 E:r"},
+        {"<r><!-- & < --><![CDATA[& <]]><?p & < ?></r>", "S:r C= & <  D:r=& < P:p E:r"},
         {"<?xml version=\"1.0\"?><!DOCTYPE r><r/>", "X Y:r M:r"},
         // element names keep their letter case
         {"<R><Afinacao/></R>", "S:R M:Afinacao E:R"},
@@ -63,6 +64,37 @@ TEST(XmlScannerTest, PartsNamesAndTexts) {
         {"   ", ""},
     };
     for (const Caso& c : casos) EXPECT_EQ(parts(c.documento), c.partes) << c.documento;
+}
+
+TEST(XmlScannerTest, SlipsThatCannotBeMarkupAreKeptAsText) {
+    struct Caso {
+        const char* documento;
+        const char* partes;
+        bool wellFormed = false;
+    };
+    const Caso casos[] = {
+        {"<r>Rock & Roll &amp; &#65;&#x42; &&;</r>", "S:r T:r=Rock & Roll & AB &&; E:r"},
+        // no document type, so nothing but the five predefined entities exists
+        {"<r>Viol&atilde;o &#0; &#xD800; &#x; &#X41; &#65</r>", "S:r T:r=Viol&atilde;o &#0; &#xD800; &#x; &#X41; &#65 E:r"},
+        {"<r a=\"&atilde; & <\"><b>1 < 2 <3 <</b></r>", "S:r S:b T:b=1 < 2 <3 < E:b E:r"},
+        // openers never closed; a comment ends at its first "--", or is none
+        {"<r>a <!-- b</r>", "S:r T:r=a <!-- b E:r"},
+        {"<r>a <!-- b -- c --> d</r>", "S:r T:r=a <!-- b -- c --> d E:r"},
+        {"<r>a <? b</r>", "S:r T:r=a <? b E:r"},
+        {"<r>a <?<b>1</b>?></r>", "S:r T:r=a <? S:b T:b=1 E:b T:b=?> E:r"},
+        {"<r>a <![CDATA[ b</r>", "S:r T:r=a <![CDATA[ b E:r"},
+        // with a document type: its entities, and unknown ones as typed...
+        {"<!DOCTYPE r [<!ENTITY g \"Guitar\">]><r>&g; &atilde;</r>", "Y:r S:r T:r=Guitar &atilde; E:r"},
+        // ...unless it has parts never read, which may declare them
+        {"<!DOCTYPE r SYSTEM \"r.dtd\"><r>a&atilde;b</r>", "Y:r S:r T:r=ab E:r", true},
+    };
+    for (const Caso& c : casos) {
+        XmlScanner s;
+        s.loadFromBuffer(c.documento);
+        EXPECT_EQ(render(s), c.partes) << c.documento;
+        EXPECT_EQ(s.wellFormed(), c.wellFormed) << c.documento;
+        EXPECT_EQ(s.errorText().empty(), c.wellFormed) << c.documento;
+    }
 }
 
 TEST(XmlScannerTest, EncodingFollowsTheDeclaration) {
@@ -77,6 +109,9 @@ TEST(XmlScannerTest, EncodingFollowsTheDeclaration) {
         {"<?xml version=\"1.0\" encoding='UTF-8' ?><r>" + utf8Text + "</r>", "\xE9\x80\xBFZ"},
         {"<?xml version=\"1.0\"?><r>" + utf8Text + "</r>", "\xE9\x80\xBFZ"},
         {"\xEF\xBB\xBF<r>" + utf8Text + "</r>", "\xE9\x80\xBFZ"},
+        // blank lines, after a byte-order mark or not, before the declaration
+        {"\n \t\r\n<?xml version=\"1.0\"?><r>" + utf8Text + "</r>", "\xE9\x80\xBFZ"},
+        {"\xEF\xBB\xBF\r\n<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>\xE9\x80</r>", "\xE9\x80"},
         // bytes that are not UTF-8 do not end the document
         {"<?xml version=\"1.0\"?><r>Viol\xE3o<a/>\xED\xA0\x80\xC3</r>", "Viol\xBFo\xBF\xBF\xBF\xBF"},
         // no declaration, or another encoding: the bytes as they stand
@@ -114,6 +149,37 @@ TEST(XmlScannerTest, MalformedDocumentDeliversThePartsBeforeTheFault) {
     EXPECT_EQ(parts("<r><a>1</a></x><b>2</b></r>"), "S:r S:a T:a=1 E:a");
     EXPECT_EQ(parts("not xml at all"), "");
     EXPECT_EQ(parts(std::string("<r>a\0b</r>", 10)), "S:r T:r=a");
+}
+
+TEST(XmlScannerTest, ARecordElementConfinesAFaultToItsRecord) {
+    struct Caso {
+        const char* documento;
+        const char* partes;
+    };
+    const Caso casos[] = {
+        // the faulty record goes; each record after it is read on its own,
+        // with the comments and instructions between them
+        {"<r><e>1</x></e><e>2</e><!--c--><?p?>junk<e>3</e></r>", "S:r S:e T:e=2 E:e C=c P:p S:e T:e=3 E:e"},
+        // a fault outside any record loses nothing
+        {"<r><e>1</e><f></g><e>2</e></r>", "S:r S:e T:e=1 E:e S:f S:e T:e=2 E:e"},
+        // an unclosed record swallows the next one, which still counts as closed
+        {"<r><e>1<e>2</e></r>", "S:r S:e T:e=1 S:e T:e=2 E:e"},
+        // only real start tags of that very element are places to go on
+        {"<r><e>1</x><!-- <e>c</e> --><![CDATA[<e>]]><ee>no</ee><?p <e> ?><e/></r>", "S:r M:e"},
+        {"<r><e><a>1</a></r>", "S:r"},
+    };
+    for (const Caso& c : casos) {
+        XmlScanner s("e");
+        s.loadFromBuffer(c.documento);
+        EXPECT_EQ(render(s), c.partes) << c.documento;
+        EXPECT_FALSE(s.wellFormed()) << c.documento;
+    }
+    // Without a record element the first fault ends the parts.
+    EXPECT_EQ(parts(casos[0].documento), "S:r S:e T:e=1");
+
+    XmlScanner s("e");
+    s.loadFromBuffer(casos[0].documento);
+    EXPECT_EQ(s.errorText(), "mismatched tag");  // the first fault
 }
 
 TEST(XmlScannerTest, ScanStopsAtTheEndAndCanRestart) {
