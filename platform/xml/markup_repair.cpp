@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/xml/xml_chars.h"
+
 namespace platform::xml::detail {
 
 namespace {
@@ -103,7 +105,7 @@ private:
     bool startsWith(std::size_t at, std::string_view s) const { return doc_.substr(at, s.size()) == s; }
 
     bool isBlank(std::size_t at) const {
-        return at < doc_.size() && (doc_[at] == ' ' || doc_[at] == '\t' || doc_[at] == '\r' || doc_[at] == '\n');
+        return at < doc_.size() && isXmlSpace(doc_[at]);
     }
 
     bool isRecordStart(std::size_t at) const {

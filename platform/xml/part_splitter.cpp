@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/xml/xml_chars.h"
 #include "platform/xml/xml_encoding.h"
 
 namespace platform::xml::detail {
@@ -16,8 +17,6 @@ struct ParserDeleter {
     void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
 };
 using Parser = std::unique_ptr<XML_ParserStruct, ParserDeleter>;
-
-bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Trims and packs white space; "" for a blank text.
 std::string normalise(std::string_view text) {

@@ -4,12 +4,11 @@
 #include <cstddef>
 
 #include "platform/core/cp1252.h"
+#include "platform/xml/xml_chars.h"
 
 namespace platform::xml::detail {
 
 namespace {
-
-bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
