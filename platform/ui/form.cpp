@@ -2,6 +2,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/event_loops.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/text.h"
 
@@ -32,6 +33,8 @@ Form::Form(QWidget* owner, FormBorder border) : QWidget(owner, flagsFor(border))
 Form::~Form() {
     if (mainWindow() == this) platform::ui::setMainWindow(nullptr);
 }
+
+void Form::setFontPixelSize(int pixels) { platform::ui::setFontPixelSize(*this, pixels); }
 
 void Form::setCaption(const std::string& caption) { setWindowTitle(toQString(caption)); }
 

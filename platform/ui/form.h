@@ -42,11 +42,17 @@ enum class FormPosition {
 
 class Form : public QWidget {
     Q_OBJECT
+    // The form's font, which its controls inherit unless they set their own:
+    // in .ui files `font` (family) then `fontPixelSize`, as for a label.
+    Q_PROPERTY(int fontPixelSize READ fontPixelSize WRITE setFontPixelSize)
 public:
     explicit Form(QWidget* owner = nullptr, FormBorder border = FormBorder::None);
     ~Form() override;
 
     void setPosition(FormPosition position) { position_ = position; }
+
+    int fontPixelSize() const { return font().pixelSize(); }
+    void setFontPixelSize(int pixels);
 
     // The window's caption (8-bit text); borderless forms show it nowhere.
     void setCaption(const std::string& caption);
