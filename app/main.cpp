@@ -3,32 +3,11 @@
 #include <memory>
 
 #include "app/inicializacao.h"
+#include "app/janelas_programa.h"
 #include "app/servicos_padrao.h"
 #include "audio/audio_message_box.h"
-#include "dialogs/form_afinacoes.h"
-#include "dialogs/form_assistente.h"
 #include "i18n/gerenciador_idiomas.h"
 #include "platform/ui/application.h"
-#include "tunings/gerenciador_afinacoes.h"
-#include "tuner/form_principal.h"
-
-namespace {
-
-// The three application windows, created in this order and living until
-// the message loop has ended.
-struct JanelasPrograma {
-    explicit JanelasPrograma(GerenciadorIdiomas& idiomas)
-        : principal(idiomas),
-          assistente(idiomas, [this](int codigo) { principal.mostrarErroAudio(codigo); }),
-          afinacoes(idiomas, GerenciadorAfinacoes::instancia(), [this] { principal.carregarAfinacaoAtual(); }) {
-        principal.definirJanelas(&assistente, &afinacoes);
-    }
-    TformPrincipal principal;
-    TformAssistente assistente;
-    TformAfinacoes afinacoes;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // Qt needs its application object before any window, the language

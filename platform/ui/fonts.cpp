@@ -3,6 +3,7 @@
 #include "platform/ui/text.h"
 
 #include <QStringList>
+#include <QWidget>
 
 namespace platform::ui {
 
@@ -34,6 +35,13 @@ QFont formFont(const std::string& family, int pixelSize, bool bold) {
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+void setFontPixelSize(QWidget& widget, int pixelSize) {
+    if (pixelSize <= 0) return;
+    QFont font = widget.font();
+    font.setPixelSize(pixelSize);
+    widget.setFont(font);
 }
 
 }  // namespace platform::ui

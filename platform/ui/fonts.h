@@ -6,6 +6,8 @@
 
 #include <QFont>
 
+class QWidget;
+
 #include <string>
 
 namespace platform::ui {
@@ -16,5 +18,9 @@ void installFontSubstitutions();
 
 // "Arial", 12 -> the substituted family at pixel size 12.
 QFont formFont(const std::string& family, int pixelSize, bool bold = false);
+
+// The `fontPixelSize` property of forms and labels: the widget's own font at
+// that size (family and weight kept); sizes below 1 are ignored.
+void setFontPixelSize(QWidget& widget, int pixelSize);
 
 }  // namespace platform::ui

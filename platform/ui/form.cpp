@@ -2,6 +2,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/event_loops.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/text.h"
 
@@ -15,9 +16,12 @@
 namespace platform::ui {
 namespace {
 
-Qt::WindowFlags flagsFor(FormBorder border) {
+Qt::WindowFlags flagsFor(FormBorder border, bool owned) {
     switch (border) {
-    case FormBorder::None: return Qt::Window | Qt::FramelessWindowHint;
+    case FormBorder::None:
+        // An owned form is its owner's dialog: X11 tells the window manager
+        // whose window it is (WM_TRANSIENT_FOR) only for dialog-type windows.
+        return (owned ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint;
     case FormBorder::ToolWindow:
         return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     case FormBorder::Dialog: return Qt::Dialog;
@@ -27,11 +31,13 @@ Qt::WindowFlags flagsFor(FormBorder border) {
 
 }  // namespace
 
-Form::Form(QWidget* owner, FormBorder border) : QWidget(owner, flagsFor(border)) {}
+Form::Form(QWidget* owner, FormBorder border) : QWidget(owner, flagsFor(border, owner != nullptr)) {}
 
 Form::~Form() {
     if (mainWindow() == this) platform::ui::setMainWindow(nullptr);
 }
+
+void Form::setFontPixelSize(int pixels) { platform::ui::setFontPixelSize(*this, pixels); }
 
 void Form::setCaption(const std::string& caption) { setWindowTitle(toQString(caption)); }
 

@@ -3,7 +3,10 @@
 // default, centred on the screen each time it is shown, that can be shown
 // modally with a result, can see key presses before its controls (key
 // preview), and has show, close and key-down hooks for the window's own
-// handlers. Controls come from a Qt Designer .ui file (see README.md):
+// handlers. A form with an owner is still a window of its own, never drawn
+// inside the owner, but the window manager knows it as the owner's dialog:
+// kept above it, without a task-bar button of its own. Controls come from a
+// Qt Designer .ui file (see README.md):
 //
 //     class TformX : public platform::ui::Form {
 //         Ui::TformX ui;
@@ -42,11 +45,17 @@ enum class FormPosition {
 
 class Form : public QWidget {
     Q_OBJECT
+    // The form's font, which its controls inherit unless they set their own:
+    // in .ui files `font` (family) then `fontPixelSize`, as for a label.
+    Q_PROPERTY(int fontPixelSize READ fontPixelSize WRITE setFontPixelSize)
 public:
     explicit Form(QWidget* owner = nullptr, FormBorder border = FormBorder::None);
     ~Form() override;
 
     void setPosition(FormPosition position) { position_ = position; }
+
+    int fontPixelSize() const { return font().pixelSize(); }
+    void setFontPixelSize(int pixels);
 
     // The window's caption (8-bit text); borderless forms show it nowhere.
     void setCaption(const std::string& caption);

@@ -1,5 +1,6 @@
 #include "platform/ui/label.h"
 
+#include "platform/ui/fonts.h"
 #include "platform/ui/text.h"
 
 #include <QEvent>
@@ -67,10 +68,7 @@ void Label::setColor(const QColor& color) {
 }
 
 void Label::setFontPixelSize(int pixels) {
-    if (pixels <= 0) return;
-    QFont f = font();
-    f.setPixelSize(pixels);
-    setFont(f);  // changeEvent adjusts the bounds
+    platform::ui::setFontPixelSize(*this, pixels);  // changeEvent adjusts the bounds
 }
 
 QString Label::measuredText() const { return text_.isEmpty() ? QStringLiteral(" ") : text_; }

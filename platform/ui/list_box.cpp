@@ -1,6 +1,7 @@
 #include "platform/ui/list_box.h"
 
 #include "platform/ui/event_loops.h"
+#include "platform/ui/look.h"
 #include "platform/ui/text.h"
 
 #include <QKeyEvent>
@@ -23,6 +24,30 @@ private:
     const ListBox* list_;
 };
 
+QString css(QRgb colour) { return QColor(colour).name(); }
+
+// Dark well with a brass rim, ivory lines, the buttons' blue for the
+// selection and a slim brass scroll bar without arrows. No item padding:
+// the whole width is kept for the text.
+QString lookStyleSheet() {
+    using namespace look;
+    return QStringLiteral(
+               "QListWidget { background-color: %1; color: %2; border: 1px solid %3; outline: 0; }"
+               "QListWidget::item { border: none; }"
+               "QListWidget::item:selected { background-color: %4; color: #ffffff; }"
+               "QScrollBar { background: %1; margin: 0; border: none; }"
+               "QScrollBar:vertical { width: 9px; }"
+               "QScrollBar:horizontal { height: 9px; }"
+               "QScrollBar::handle { border-radius: 3px; }"
+               "QScrollBar::handle:vertical { min-height: 20px; margin: 1px 1px 1px 2px;"
+               " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %5, stop:0.45 %6, stop:1 %3); }"
+               "QScrollBar::handle:horizontal { min-width: 20px; margin: 2px 1px 1px 1px;"
+               " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %5, stop:0.45 %6, stop:1 %3); }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(css(kWell), css(kText), css(kBrassDark), css(kAccent), css(kBrassLight), css(kBrass));
+}
+
 }  // namespace
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
@@ -30,6 +55,7 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setSortingEnabled(false);
     setUniformItemSizes(true);
     setItemDelegate(new FixedHeightDelegate(this));
+    setStyleSheet(lookStyleSheet());
 }
 
 void ListBox::setItems(const std::vector<std::string>& items) {

@@ -6,17 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <fstream>
 #include <sstream>
 
 #include "app/form_splash.h"
 #include "app/inicializacao.h"
+#include "app/janelas_programa.h"
 #include "app/servicos_padrao.h"
-#include "dialogs/form_afinacoes.h"
-#include "dialogs/form_assistente.h"
 #include "i18n/gerenciador_idiomas.h"
 #include "i18n/lista_idiomas.h"
 #include "i18n/mensagens.h"
@@ -28,7 +31,6 @@
 #include "tests/app/fixture_qt.h"
 #include "tunings/gerenciador_afinacoes.h"
 #include "tunings/xml_afinacao_parser.h"
-#include "tuner/form_principal.h"
 
 namespace {
 
@@ -47,20 +49,16 @@ const char* const kAfinacoes =
     "<frequenciasMIDI><n>23</n><n>28</n><n>33</n><n>38</n><n>43</n></frequenciasMIDI></Afinacao>"
     "</afinacoes>";
 
-// The main window on a tunings catalogue of the test's folder and the
+// The program's windows on a tunings catalogue of the test's folder and the
 // recording stand-in of the MIDI library.
 struct Janelas {
     Janelas(GerenciadorIdiomas& g, const std::filesystem::path& pasta)
         : leitor([&g](const std::string& s, const std::string& k) { return g.obterTexto(s, k); }),
           catalogo(leitor, pasta / "Afinacoes.xml"),
-          principal(g, {&catalogo, MIDI_STANDIN_DIR}),
-          assistente(g, [](int) {}),
-          afinacoes(g, catalogo, [] {}) {}
+          programa(g, {&catalogo, MIDI_STANDIN_DIR}) {}
     XMLAfinacaoParser leitor;
     GerenciadorAfinacoes catalogo;
-    TformPrincipal principal;
-    TformAssistente assistente;
-    TformAfinacoes afinacoes;
+    JanelasPrograma programa;
 };
 
 template <class T>
@@ -96,7 +94,7 @@ protected:
             ++janelasCriadas;
             if (falhaAoCriar) falhaAoCriar();
             auto j = std::make_shared<Janelas>(*gerenciador, pasta.caminho);
-            principal = &j->principal;
+            principal = &j->programa.principal;
             return j;
         });
         s.idiomas = [this]() -> GerenciadorIdiomas& {
@@ -219,6 +217,38 @@ TEST_F(Programa, JanelaPrincipalMinimaGuardaAoFechar) {
     EXPECT_EQ(executar(), 0);
     EXPECT_TRUE(mensagens.empty());
     EXPECT_EQ(ini(), "[geral]\r\nidioma=Portugues\r\nafinacaoSelecionada=3\r\ntipoSistema=2\r\n");
+}
+
+// The assistant and the chooser, opened by the main window's buttons, are
+// its own windows for the window manager (transient for it), yet still
+// separate, centred, modal top-level windows of their own size.
+TEST_F(Programa, AssistenteEEscolhaDeAfinacaoPertencemAJanelaPrincipal) {
+    pasta.escrever("pt.idm", teste_app::idiomaPortugues());
+    pasta.escrever("quindral.ini", "[geral]\r\nidioma=Portugues\r\n");
+    std::vector<std::string> vistas;
+    const auto conferir = [&](platform::ui::Form& dialogo, QSize tamanho) {
+        vistas.push_back(dialogo.metaObject()->className());
+        EXPECT_TRUE(dialogo.isWindow());
+        EXPECT_EQ(dialogo.parentWidget(), principal);
+        EXPECT_TRUE(dialogo.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(dialogo.windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(dialogo.size(), tamanho);
+        const QRect tela = QGuiApplication::primaryScreen()->geometry();
+        EXPECT_EQ(dialogo.pos(), tela.topLeft() + QPoint((tela.width() - tamanho.width()) / 2,
+                                                         (tela.height() - tamanho.height()) / 2));
+        const QWindow* janela = dialogo.windowHandle();
+        EXPECT_EQ(janela ? janela->transientParent() : nullptr, principal->windowHandle());
+        dialogo.closeForm();
+    };
+    quandoVisivel<TformPrincipal>([&](TformPrincipal& p) {
+        quandoVisivel<TformAssistente>([&](TformAssistente& a) { conferir(a, {393, 331}); });
+        p.btnAssistenteClick();
+        quandoVisivel<TformAfinacoes>([&](TformAfinacoes& a) { conferir(a, {381, 317}); });
+        p.btnAfinacoesClick();
+        p.btnSairClick();
+    });
+    EXPECT_EQ(executar(), 0);
+    EXPECT_THAT(vistas, ElementsAre("TformAssistente", "TformAfinacoes"));
 }
 
 // A failure while the windows are built: the splash goes, the localized

@@ -1,9 +1,16 @@
-// The windows as they look with the shipped languages: every picture in
-// place, and each assistant page and the chooser saved as PNG (build dir,
-// dialogs-png/) for a look.
+// The windows as they look with the shipped languages and tunings file:
+// every picture in place, every line of the chooser whole, and each
+// assistant page and the chooser saved as PNG (build dir, dialogs-png/) for
+// a look.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPaintEngine>
+
+#include <climits>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "dialogs/form_afinacoes.h"
@@ -13,6 +20,7 @@
 #include "platform/ui/page_control.h"
 #include "platform/ui/picture_control.h"
 #include "platform/ui/progress_bar.h"
+#include "platform/ui/text.h"
 #include "platform/wavein/stepped_device.h"
 #include "tests/dialogs/fixture.h"
 #include "tunings/afinacao.h"
@@ -20,6 +28,61 @@
 #include "tunings/xml_afinacao_parser.h"
 
 namespace {
+
+// The shipped tunings file, its names in `idioma`.
+struct CatalogoDistribuido {
+    explicit CatalogoDistribuido(const GerenciadorIdiomas& idioma)
+        : leitor([&idioma](const std::string& s, const std::string& k) { return idioma.obterTexto(s, k); }),
+          catalogo(leitor, std::filesystem::path(QUINDRAL_APP_DIR) / "Afinacoes.xml") {
+        catalogo.carregar();
+    }
+    XMLAfinacaoParser leitor;
+    GerenciadorAfinacoes catalogo;
+};
+
+// A surface that keeps only the texts painted on it, as the style hands
+// them to the painter: a line that did not fit arrives cut, with its ellipsis.
+class TextosPintados : public QPaintDevice {
+public:
+    explicit TextosPintados(QSize tamanho) : tamanho_(tamanho) {}
+    QPaintEngine* paintEngine() const override { return &motor_; }
+    const std::vector<QString>& textos() const { return motor_.textos; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return tamanho_.width();
+        case PdmHeight: return tamanho_.height();
+        case PdmWidthMM: return tamanho_.width() * 254 / 960;
+        case PdmHeightMM: return tamanho_.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    struct Motor : QPaintEngine {
+        Motor() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { textos.push_back(item.text()); }
+        std::vector<QString> textos;
+    };
+    mutable Motor motor_;
+    QSize tamanho_;
+};
 
 class ImagensJanelas : public teste_dialogos::Fixture, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
@@ -46,15 +109,41 @@ TEST_P(ImagensJanelas, EveryPictureIsInPlace) {
     }
     assistente.closeForm();
 
-    XMLAfinacaoParser leitor([&](const std::string& s, const std::string& k) { return idioma->obterTexto(s, k); });
-    GerenciadorAfinacoes catalogo(leitor, std::filesystem::path(QUINDRAL_APP_DIR) / "Afinacoes.xml");
-    catalogo.carregar();
-    catalogo.selecionarAfinacao(1);
-    TformAfinacoes afinacoes(*idioma, catalogo, [] {});
+    CatalogoDistribuido distribuido(*idioma);
+    distribuido.catalogo.selecionarAfinacao(1);
+    TformAfinacoes afinacoes(*idioma, distribuido.catalogo, [] {});
     afinacoes.show();
     for (auto* c : {afinacoes.imgFundo(), afinacoes.btnOk(), afinacoes.btnCancelar()}) EXPECT_TRUE(c->hasPicture());
     EXPECT_GT(afinacoes.listaAfinacoes()->count(), 0);
     EXPECT_TRUE(platform::ui::saveWindowPng(&afinacoes, pasta / ("afinacoes-" + nome + ".png")));
+    afinacoes.closeForm();
+}
+
+// A player sees the whole tuning he is choosing: every line of the shipped
+// tunings file is painted uncut, in the list's own font, at its own width
+// less its rim, scroll bar and text margins.
+TEST_P(ImagensJanelas, EveryShippedTuningLineIsPaintedWhole) {
+    const auto idioma = teste_dialogos::idiomaDistribuido(GetParam().second);
+    CatalogoDistribuido distribuido(*idioma);
+    TformAfinacoes afinacoes(*idioma, distribuido.catalogo, [] {});
+    afinacoes.show();
+    platform::ui::ListBox* lista = afinacoes.listaAfinacoes();
+    ASSERT_EQ(lista->count(), distribuido.catalogo.obterQuantidade());
+
+    // Scrolled to each line in turn, so every one is painted at least once.
+    std::set<QString> pintados;
+    for (int linha = 0; linha < lista->count(); ++linha) {
+        lista->scrollToItem(lista->item(linha));
+        TextosPintados superficie(lista->size());
+        lista->render(&superficie);
+        pintados.insert(superficie.textos().begin(), superficie.textos().end());
+    }
+    const QFontMetrics medida(lista->font());
+    for (int linha = 0; linha < lista->count(); ++linha) {
+        const QString texto = lista->item(linha)->text();
+        EXPECT_TRUE(pintados.count(texto)) << platform::ui::fromQString(texto) << ": " << medida.horizontalAdvance(texto)
+                                           << " px, list viewport " << lista->viewport()->width() << " px";
+    }
     afinacoes.closeForm();
 }
 

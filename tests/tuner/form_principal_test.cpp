@@ -402,6 +402,7 @@ TEST_F(Principal, CordaAfinadaPelaJanelaReal) {
     relogio.advance(0.07);  // 1.26 s
     p.timerTimer();
     EXPECT_TRUE(ui.lblCordaAfinada->isVisibleTo(&p));
+    EXPECT_EQ(ui.lblCordaAfinada->fontColor(), QColor(0, 255, 0));  // lime
     EXPECT_EQ(ui.imgPonteiro->angle(), p.anguloPonteiro());
 
     // Another string: the needle leaves the centre and the indication goes.

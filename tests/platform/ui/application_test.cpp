@@ -7,8 +7,11 @@
 #include "platform/ui/timer.h"
 #include "widget_events.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,32 @@ TEST_F(ApplicationTest, ModalFormAnswersTheResultItWasGiven) {
 
     soon([&] { form.closeForm(); });  // closing without a result is Cancel
     EXPECT_EQ(form.showModal(), platform::ui::mrCancel);
+}
+
+// An owned form stays a borderless window of its own, centred, modal and
+// of its size, not a control inside its owner; the window system knows it
+// as transient for the owner, and as a dialog, without which X11 would not
+// tell the window manager so.
+TEST_F(ApplicationTest, OwnedFormIsItsOwnersDialogInAWindowOfItsOwn) {
+    platform::ui::Form owner;
+    owner.resize(300, 200);
+    owner.show();
+    EXPECT_EQ(owner.windowType(), Qt::Window);
+    platform::ui::Form owned(&owner);
+    owned.resize(120, 90);
+    soon([&] {
+        EXPECT_TRUE(owned.isWindow());
+        EXPECT_EQ(owned.windowType(), Qt::Dialog);
+        EXPECT_TRUE(owned.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_TRUE(owned.isModal());
+        EXPECT_EQ(owned.size(), QSize(120, 90));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        EXPECT_EQ(owned.pos(), screen.topLeft() + QPoint((screen.width() - 120) / 2, (screen.height() - 90) / 2));
+        const QWindow* window = owned.windowHandle();
+        EXPECT_EQ(window ? window->transientParent() : nullptr, owner.windowHandle());
+        owned.setModalResult(platform::ui::mrOk);
+    });
+    EXPECT_EQ(owned.showModal(), platform::ui::mrOk);
 }
 
 TEST_F(ApplicationTest, PendingTerminateClosesLaterModalsAndMessageBoxesAtOnce) {

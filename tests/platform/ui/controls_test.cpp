@@ -12,6 +12,7 @@
 #include "platform/ui/panel.h"
 #include "platform/ui/picture_control.h"
 #include "platform/ui/picture_convert.h"
+#include "platform/ui/progress_bar.h"
 #include "platform/ui/rotate_image.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_drag.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -376,6 +378,67 @@ TEST_F(ControlsTest, ListBoxSelectionAndDoubleClickBelowTheLastItem) {
     ui_test::mouse(list.viewport(), QEvent::MouseButtonDblClick, Qt::LeftButton, {20, 150});
     EXPECT_EQ(doubles, 1);
     EXPECT_EQ(list.itemIndex(), -1);
+}
+
+// Drawn on the dark artwork: ivory lines on a dark well, a selection that
+// stands out from both, and the item height kept under the look.
+TEST_F(ControlsTest, ListBoxLinesAndSelectionStandOutOnItsDarkWell) {
+    platform::ui::ListBox list;
+    list.resize(120, 60);
+    list.setItems({"Guitar", "Bass", "Violin"});
+    list.setItemIndex(1);
+    list.show();
+    ASSERT_EQ(list.visualItemRect(list.item(1)).top(), 13);
+    const QImage image = list.viewport()->grab().toImage();
+    const auto brightest = [&](int row) {
+        int most = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = row * 13; y < row * 13 + 13; ++y) most = std::max(most, image.pixelColor(x, y).lightness());
+        return most;
+    };
+    const int right = image.width() - 2;  // clear of the text
+    const QColor well = image.pixelColor(right, 6), selection = image.pixelColor(right, 13 + 6);
+    EXPECT_LT(well.lightness(), 40);
+    EXPECT_GT(std::abs(selection.lightness() - well.lightness()) + std::abs(selection.blue() - well.blue()), 100);
+    EXPECT_GT(brightest(0) - well.lightness(), 150);       // text on the well
+    EXPECT_GT(brightest(1) - selection.lightness(), 100);  // text on the selection
+}
+
+// The meter's fill, measured along its middle (clear of the scale's ticks),
+// is one block rising from the bottom in proportion to the position,
+// clamped; turned horizontal it grows from the left.
+TEST_F(ControlsTest, ProgressBarFillsItsWellInProportion) {
+    platform::ui::ProgressBar bar;
+    bar.setRange(0, 8192);
+    const int well = 165 - 4;  // inside the rim
+    // (lit pixels, lit pixels in one run from the start), `at(i)` for i = 0
+    // at the start of the well.
+    const auto measure = [&](auto at) {
+        const QImage image = bar.grab().toImage();
+        const auto lit = [&](int i) {
+            const QColor c = image.pixelColor(at(i));
+            return std::max({c.red(), c.green(), c.blue()}) > 90;
+        };
+        int total = 0, run = 0;
+        for (int i = 0; i < well; ++i) total += lit(i);
+        while (run < well && lit(run)) ++run;
+        return std::pair(total, run);
+    };
+    bar.resize(17, 165);
+    for (const auto& [position, fraction] : std::vector<std::pair<int, double>>{
+             {0, 0.0}, {2048, 0.25}, {7000, 7000 / 8192.0}, {8192, 1.0}, {9000, 1.0}}) {
+        SCOPED_TRACE(position);
+        bar.setPosition(position);
+        const auto [total, run] = measure([](int i) { return QPoint(8, 162 - i); });
+        EXPECT_NEAR(total, fraction * well, 1.0);
+        EXPECT_EQ(run, total);
+    }
+    bar.setOrientation(Qt::Horizontal);
+    bar.resize(165, 17);
+    bar.setPosition(2048);
+    const auto [total, run] = measure([](int i) { return QPoint(2 + i, 8); });
+    EXPECT_NEAR(total, 0.25 * well, 1.0);
+    EXPECT_EQ(run, total);
 }
 
 TEST_F(ControlsTest, PagesTellWhenTheyBecomeVisible) {

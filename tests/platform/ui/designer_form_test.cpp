@@ -45,6 +45,10 @@ TEST(DesignerForm, PromotedControlsTakeTheirPropertiesFromTheDescription) {
 
     EXPECT_EQ(ui.imgPonteiro->angle(), 15.0);
     EXPECT_EQ(ui.listaAfinacoes->itemHeight(), 13);
+    // The form's own font reaches the controls that set none.
+    EXPECT_EQ(form.fontPixelSize(), 11);
+    EXPECT_EQ(QFontInfo(ui.listaAfinacoes->font()).family(), "Liberation Sans");
+    EXPECT_EQ(ui.listaAfinacoes->font().pixelSize(), 11);
     EXPECT_EQ(ui.medidorVolume->maximum(), 8192);
     EXPECT_EQ(ui.medidorVolume->orientation(), Qt::Vertical);
     EXPECT_EQ(ui.paginas->pageCount(), 2);
