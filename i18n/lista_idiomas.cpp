@@ -2,7 +2,6 @@
 
 #include <QPushButton>
 
-#include "platform/ui/fonts.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/list_box.h"
 #include "ui_TformListaIdiomas.h"
@@ -12,7 +11,6 @@ TformListaIdiomas::TformListaIdiomas()
     Q_INIT_RESOURCE(lista_idiomas);
     ui_->setupUi(this);
     setFixedSize(size());
-    setFont(platform::ui::formFont("MS Sans Serif", 11));  // 8 points at 96 pixels per inch
     listaIdiomas = ui_->listaIdiomas;
     btnOk = ui_->btnOk;
     btnCancelar = ui_->btnCancelar;
