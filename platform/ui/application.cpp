@@ -181,7 +181,7 @@ int screenPixelsPerInch() {
     if (s.dpiOverride) return *s.dpiOverride;
     QScreen* screen = s.app ? QGuiApplication::primaryScreen() : nullptr;
     if (!screen) return 96;
-    return static_cast<int>(std::lround(screen->logicalDotsPerInch() * screen->devicePixelRatio()));
+    return static_cast<int>(std::lround(screen->logicalDotsPerInch()));
 }
 
 void setMessageBoxHookForTests(MessageBoxHook hook) { state().messageHook = std::move(hook); }

@@ -52,9 +52,13 @@ void minimize();
 // breaks in `text` are CR LF (a lone LF works too).
 void showMessage(const std::string& text, const std::string& title);
 
-// The screen's logical resolution in dots per inch, as the desktop is set
-// (96 at 100 % scale, 120 at 125 %, ...): the primary screen's logical DPI
-// times its device pixel ratio, rounded. 96 without a screen.
+// The resolution of the windows' own coordinate system, in dots per inch:
+// the primary screen's logical DPI, rounded. Qt scales whole windows —
+// pictures, fonts and positions together — by the device pixel ratio, so a
+// scaled desktop (125 %, 200 %, ...) reads 96 and the windows keep their
+// designed size in logical pixels. Only fonts set larger than the scale
+// (e.g. QT_FONT_DPI=120 with Qt's own scaling off) read above 96.
+// 96 without a screen.
 int screenPixelsPerInch();
 
 // ---- For tests -------------------------------------------------------------

@@ -5,17 +5,59 @@
 #include "platform/ui/text.h"
 
 #include <QBitmap>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSvgRenderer>
 
 namespace platform::ui {
 
 PictureControl::PictureControl(QWidget* parent) : QWidget(parent) {}
 
 void PictureControl::setPicture(const QPixmap& picture) {
+    source_.clear();
     picture_ = picture;
     refreshShown();
+}
+
+void PictureControl::setPictureFile(const QString& path) {
+    if (!path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        setPicture(QPixmap(path));
+        return;
+    }
+    source_ = path;
+    renderSource();
+}
+
+void PictureControl::renderSource() {
+    QSvgRenderer renderer(source_);
+    const qreal ratio = devicePixelRatioF();
+    renderedRatio_ = ratio;
+    picture_ = QPixmap();
+    if (renderer.isValid() && !renderer.defaultSize().isEmpty()) {
+        QImage image(renderer.defaultSize() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        image.setDevicePixelRatio(ratio);
+        picture_ = QPixmap::fromImage(image);
+    }
+    refreshShown();
+}
+
+void PictureControl::assignPicture(const PictureControl& other) {
+    picture_ = other.picture_;
+    source_ = other.source_;
+    renderedRatio_ = other.renderedRatio_;
+    refreshShown();
+}
+
+const QPixmap& PictureControl::shownPixmap() {
+    // Rendered before the window knew its screen, or moved to another one.
+    if (!source_.isEmpty() && devicePixelRatioF() != renderedRatio_) renderSource();
+    return shown_;
 }
 
 void PictureControl::setPicture(const Picture* picture) {
@@ -57,15 +99,18 @@ void PictureControl::refreshShown() {
 }
 
 void PictureControl::paintEvent(QPaintEvent*) {
-    if (shown_.isNull()) return;
+    const QPixmap& shown = shownPixmap();
+    if (shown.isNull()) return;
     QPainter painter(this);
+    // A bitmap on a scaled desktop is enlarged: smoothly, not in blocks.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (stretch_) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(rect(), shown_);
+        painter.drawPixmap(rect(), shown);
     } else if (center_) {
-        painter.drawPixmap((width() - shown_.width()) / 2, (height() - shown_.height()) / 2, shown_);
+        const QSize size = shown.deviceIndependentSize().toSize();
+        painter.drawPixmap(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), shown);
     } else {
-        painter.drawPixmap(0, 0, shown_);
+        painter.drawPixmap(QPoint(0, 0), shown);
     }
 }
 

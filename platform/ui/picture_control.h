@@ -16,9 +16,14 @@
 // click gives mouseDown, mouseUp, clicked, doubleClicked, mouseDown, mouseUp.
 //
 // In .ui files: class platform::ui::PictureControl, header
-// "platform/ui/picture_control.h", base QWidget; properties picture
-// (pixmap from a .qrc), center, stretch, transparent, tag (all stdset="0"
-// or plain), toolTip for the hint, cursor for the hand cursor.
+// "platform/ui/picture_control.h", base QWidget; properties pictureFile (a
+// string: the picture's path in a .qrc), center, stretch, transparent, tag
+// (all stdset="0" or plain), toolTip for the hint, cursor for the hand cursor.
+//
+// Sizes are logical pixels. An SVG picture file is drawn at its own size,
+// rendered for the screen's device pixel ratio (and again when the window
+// moves to a screen with another ratio), so it stays sharp on a scaled
+// desktop; bitmaps (the language's JPEG pictures) are scaled smoothly.
 
 #include "platform/core/picture.h"
 
@@ -33,6 +38,7 @@ namespace platform::ui {
 class PictureControl : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QPixmap picture READ pixmap WRITE setPicture)
+    Q_PROPERTY(QString pictureFile READ pictureFile WRITE setPictureFile)
     Q_PROPERTY(bool center READ center WRITE setCenter)
     Q_PROPERTY(bool stretch READ stretch WRITE setStretch)
     Q_PROPERTY(bool transparent READ transparent WRITE setTransparent)
@@ -45,8 +51,13 @@ public:
     void setPicture(const Picture* picture);
     void setPicture(const std::unique_ptr<Picture>& picture) { setPicture(picture.get()); }
     void clearPicture() { setPicture(QPixmap()); }
+    // The picture in a file (an SVG is kept as its source, see above); a
+    // file that cannot be read empties the control.
+    void setPictureFile(const QString& path);
+    QString pictureFile() const { return source_; }
     // Shows a copy of another control's picture (empty when it has none).
-    void assignPicture(const PictureControl& other) { setPicture(other.pixmap()); }
+    void assignPicture(const PictureControl& other);
+    // Device pixels; its device pixel ratio gives the logical size.
     const QPixmap& pixmap() const { return picture_; }
     bool hasPicture() const { return !picture_.isNull(); }
 
@@ -79,12 +90,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-    // The picture as drawn (with the transparent colour masked out).
-    const QPixmap& shownPixmap() const { return shown_; }
+    // The picture as drawn (with the transparent colour masked out), for
+    // this control's current device pixel ratio.
+    const QPixmap& shownPixmap();
 
 private:
     void refreshShown();
+    void renderSource();
 
+    QString source_;          // an SVG picture file; empty for any other picture
+    qreal renderedRatio_ = 0;  // the device pixel ratio source_ was rendered for
     QPixmap picture_;
     QPixmap shown_;
     bool center_ = false;

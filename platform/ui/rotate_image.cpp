@@ -25,7 +25,8 @@ void RotateImage::paintEvent(QPaintEvent*) {
         painter.drawPixmap(QRectF(-width() / 2.0, -height() / 2.0, width(), height()), picture,
                            QRectF(picture.rect()));
     } else {
-        painter.drawPixmap(QPointF(-picture.width() / 2.0, -picture.height() / 2.0), picture);
+        const QSizeF size = picture.deviceIndependentSize();
+        painter.drawPixmap(QPointF(-size.width() / 2.0, -size.height() / 2.0), picture);
     }
 }
 
