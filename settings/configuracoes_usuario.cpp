@@ -1,9 +1,5 @@
 #include "settings/configuracoes_usuario.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <optional>
 
 #include "platform/core/convert.h"
@@ -22,33 +18,28 @@ std::string nomeDoArquivo() {
     return nome.string();
 }
 
-// Writes all of `dados` to a new file and moves it over `destino`; the old
-// file stays untouched unless every step succeeded.
-bool gravarSubstituindo(const std::filesystem::path& destino, const std::string& dados) {
-    const std::filesystem::path temporario = destino.string() + ".new-" + std::to_string(getpid());
-    const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t feito = 0; ok && feito < dados.size();) {
-        const ssize_t n = ::write(fd, dados.data() + feito, dados.size() - feito);
-        if (n > 0) feito += static_cast<std::size_t>(n);
-        else ok = false;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temporario.c_str(), destino.c_str()) == 0;
-    if (!ok) ::unlink(temporario.c_str());
-    return ok;
+std::filesystem::path besideExecutable() { return platform::files::executableDirectory() + nomeDoArquivo(); }
+
+// Where the settings are read: the written place, or, until the user's own
+// file exists, the one beside the executable.
+std::filesystem::path arquivoLido() {
+    const std::filesystem::path escrito = ConfiguracoesUsuario::caminhoArquivo();
+    return platform::files::fileExists(escrito) ? escrito : besideExecutable();
 }
 
 }  // namespace
 
 std::filesystem::path ConfiguracoesUsuario::caminhoArquivo() {
-    return platform::files::executableDirectory() + nomeDoArquivo();
+    const std::filesystem::path aoLado = besideExecutable();
+    using platform::files::writable;
+    if (writable(aoLado.parent_path()) || writable(aoLado)) return aoLado;
+    const std::filesystem::path pastaUsuario = platform::files::userConfigDirectory();
+    if (pastaUsuario.empty()) return aoLado;
+    return pastaUsuario / platform::files::executablePath().stem() / nomeDoArquivo();
 }
 
 ConfiguracoesUsuario::ConfiguracoesUsuario() : nomeArquivo_(nomeDoArquivo()) {
-    const platform::ini::IniFile ini(platform::files::executableDirectory() + nomeArquivo_);
+    const platform::ini::IniFile ini(arquivoLido());
     const auto afinacao = platform::tryStrToInt(ini.readString(kSecao, "afinacaoSelecionada", "0"));
     const auto tipo = platform::tryStrToInt(ini.readString(kSecao, "tipoSistema", "0"));
     if (afinacao && tipo) {
@@ -58,7 +49,7 @@ ConfiguracoesUsuario::ConfiguracoesUsuario() : nomeArquivo_(nomeDoArquivo()) {
 }
 
 std::string ConfiguracoesUsuario::lerIdioma() {
-    idioma_ = platform::ini::IniFile(caminhoArquivo()).readString(kSecao, "idioma", "");
+    idioma_ = platform::ini::IniFile(arquivoLido()).readString(kSecao, "idioma", "");
     return idioma_;
 }
 
@@ -73,5 +64,8 @@ void ConfiguracoesUsuario::gravar(std::int32_t afinacaoSelecionada, std::int32_t
                                "idioma=" + idioma + "\r\n"
                                "afinacaoSelecionada=" + std::to_string(afinacaoSelecionada) + "\r\n"
                                "tipoSistema=" + std::to_string(tipoSistema) + "\r\n";
-    gravarSubstituindo(platform::files::executableDirectory() + nomeArquivo_, linhas);
+    const std::filesystem::path destino = caminhoArquivo();
+    std::error_code erro;
+    std::filesystem::create_directories(destino.parent_path(), erro);
+    platform::files::replaceFileContents(destino, linhas);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The settings file beside the executable: the executable's name with its
-// extension replaced by "ini", or ".ini" appended when it has none
-// (quindral -> quindral.ini, tuner.exe -> tuner.ini). Read with the INI
+// The settings file: the executable's name with its extension replaced by
+// "ini", or ".ini" appended when it has none (quindral -> quindral.ini,
+// tuner.exe -> tuner.ini), beside the executable when that folder or the
+// file there may be written; otherwise (a system-wide install) in the user's
+// settings folder, $XDG_CONFIG_HOME/<executable>/ (default ~/.config/...),
+// read from the file beside the executable until that one exists. Read with the INI
 // reader's rules (any letter case, blanks around values dropped); written
 // as exactly these four lines, each ended by CR LF:
 //     [geral]
@@ -29,7 +32,8 @@ public:
     // The process-wide language name: what lerIdioma read or gravar stored.
     static const std::string& obterIdioma();
 
-    // Full path of the settings file for the running executable.
+    // Full path of the settings file for the running executable: where it
+    // is written.
     static std::filesystem::path caminhoArquivo();
 
     const std::string& obterNomeArquivo() const { return nomeArquivo_; }
@@ -37,10 +41,10 @@ public:
     std::int32_t obterTipoSistema() const { return tipoSistema_; }
 
     // Stores the three values and rewrites the file with the four lines
-    // above, replacing whatever it held. The new contents are written to a
-    // temporary file in the same folder and then put in place, so a failed
-    // write leaves the previous file whole; failures are ignored and the
-    // values are kept in memory.
+    // above, replacing whatever it held (platform::files::replaceFileContents:
+    // a failed write leaves the previous file whole, links are written
+    // through, permissions kept); the user's settings folder is created when
+    // needed. Failures are ignored and the values are kept in memory.
     void gravar(std::int32_t afinacaoSelecionada, std::int32_t tipoSistema, const std::string& idioma);
 
 private:

@@ -1,8 +1,14 @@
 #include "platform/files/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 
@@ -17,6 +23,72 @@ std::filesystem::path& overridePath() {
 struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
 };
+
+// A file descriptor closed on every path out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool close() {
+        if (fd_ < 0) return true;
+        const bool ok = ::close(fd_) == 0;
+        fd_ = -1;
+        return ok;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const std::string& data) {
+    for (std::size_t done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Follows a chain of symbolic links to the file they name (which may not
+// exist yet); gives up, keeping the path reached, after 40 links.
+std::filesystem::path linkTarget(std::filesystem::path path) {
+    std::error_code ec;
+    for (int i = 0; i < 40 && std::filesystem::is_symlink(path, ec); ++i) {
+        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec) break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+bool replaceThroughTemporary(const std::filesystem::path& target, const std::string& contents, bool& noTemporary) {
+    const std::filesystem::path temporary = target.string() + ".new-" + std::to_string(getpid());
+    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        noTemporary = errno == EACCES || errno == EPERM;  // the folder's permissions, not a full disk
+        return false;
+    }
+    struct stat old {};
+    bool ok = true;
+    if (::stat(target.c_str(), &old) == 0) ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
+    ok = ok && writeAll(fd.get(), contents) && ::fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
+    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+bool rewriteInPlace(const std::filesystem::path& target, const std::string& contents) {
+    Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    bool ok = writeAll(fd.get(), contents);
+    ok = ok && ::ftruncate(fd.get(), static_cast<off_t>(contents.size())) == 0;
+    ok = ok && ::fsync(fd.get()) == 0;
+    return fd.close() && ok;
+}
 
 }  // namespace
 
@@ -36,6 +108,25 @@ std::string executableDirectory() {
 bool fileExists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
+}
+
+bool writable(const std::filesystem::path& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+std::filesystem::path userConfigDirectory() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/') return config;
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::filesystem::path(home) / ".config";
+    return {};
+}
+
+bool replaceFileContents(const std::filesystem::path& path, const std::string& contents) {
+    const std::filesystem::path target = linkTarget(path);
+    bool noTemporary = false;
+    if (replaceThroughTemporary(target, contents, noTemporary)) return true;
+    // Only when the folder refused the temporary file: anything else that
+    // failed on the way must leave the old file as it was.
+    return noTemporary && fileExists(target) && rewriteInPlace(target, contents);
 }
 
 std::vector<std::string> listFiles(const std::filesystem::path& directory, const std::string& pattern) {

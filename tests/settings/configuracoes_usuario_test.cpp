@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include "platform/files/files.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -98,17 +100,89 @@ TEST_F(Configuracoes, WritesExactlyFourLinesAndReadsThemBack) {
     EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
 }
 
+// A system-wide install: neither the program's folder nor a file in it may
+// be written. The settings live in the user's folder; until they exist
+// there, the file beside the program (if any) is read.
+TEST_F(Configuracoes, SystemWideInstallKeepsTheSettingsInTheUsersFolder) {
+    const std::string instalado = "[geral]\r\nidioma=English\r\nafinacaoSelecionada=3\r\ntipoSistema=1\r\n";
+    escrever(instalado);
+    fs::permissions(pasta / "quindral.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory(pasta / "casa");
+    // The program's folder as an install leaves it: the administrator's,
+    // open to read.
+    fs::permissions(pasta, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    test_support::runAsOrdinaryUser({pasta / "casa"}, [&] {
+        for (const bool comXdg : {true, false}) {
+            SCOPED_TRACE(comXdg ? "XDG_CONFIG_HOME" : "HOME");
+            const fs::path usuario = comXdg ? pasta / "casa" / "xdg" : pasta / "casa" / ".config";
+            test_support::ScopedEnvironment ambiente(
+                {{"HOME", (pasta / "casa").string()}, {"XDG_CONFIG_HOME", comXdg ? usuario.string() : ""}});
+            EXPECT_EQ(ConfiguracoesUsuario::caminhoArquivo(), usuario / "quindral" / "quindral.ini");
+            EXPECT_EQ(ConfiguracoesUsuario::lerIdioma(), "English");
+            ConfiguracoesUsuario config;
+            EXPECT_EQ(config.obterAfinacaoSelecionada(), 3);
+            config.gravar(5, 2, "Portugues");
+            std::ifstream in(usuario / "quindral" / "quindral.ini", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                      "[geral]\r\nidioma=Portugues\r\nafinacaoSelecionada=5\r\ntipoSistema=2\r\n");
+            EXPECT_EQ(ConfiguracoesUsuario().obterAfinacaoSelecionada(), 5);
+            EXPECT_EQ(ConfiguracoesUsuario::lerIdioma(), "Portugues");
+        }
+    });
+    EXPECT_EQ(ler(), instalado);
+}
+
+// A folder we may not write but a file we may: what a plain write kept is
+// kept, the file is rewritten where it is.
+TEST_F(Configuracoes, WritableFileInAReadOnlyFolderIsRewrittenInPlace) {
+    escrever("[geral]\r\nidioma=English\r\nafinacaoSelecionada=3\r\ntipoSistema=1\r\n");
+    test_support::runAsOrdinaryUser({pasta}, [&] {
+        fs::permissions(pasta, fs::perms::owner_read | fs::perms::owner_exec);
+        test_support::ScopedEnvironment ambiente({{"XDG_CONFIG_HOME", (pasta / "xdg").string()}});
+        EXPECT_EQ(ConfiguracoesUsuario::caminhoArquivo(), pasta / "quindral.ini");
+        ConfiguracoesUsuario().gravar(8, 0, "Portugues");
+        EXPECT_EQ(ler(), "[geral]\r\nidioma=Portugues\r\nafinacaoSelecionada=8\r\ntipoSistema=0\r\n");
+        fs::permissions(pasta, fs::perms::owner_all);
+    });
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+}
+
+// Nowhere to write: silent, the values stay in memory, nothing is lost.
 TEST_F(Configuracoes, FailedWriteIsSilentAndKeepsThePreviousFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     const std::string antes = "[geral]\r\nidioma=English\r\nafinacaoSelecionada=3\r\ntipoSistema=1\r\n";
     escrever(antes);
-    fs::permissions(pasta, fs::perms::owner_read | fs::perms::owner_exec);
-    ConfiguracoesUsuario config;
-    EXPECT_NO_THROW(config.gravar(8, 1, "Outro"));
-    EXPECT_EQ(config.obterAfinacaoSelecionada(), 8);
-    EXPECT_EQ(ConfiguracoesUsuario::obterIdioma(), "Outro");
-    fs::permissions(pasta, fs::perms::owner_all);
-    EXPECT_EQ(ler(), antes);
+    fs::create_directory(pasta / "xdg");
+    test_support::runAsOrdinaryUser({pasta}, [&] {
+        fs::permissions(pasta / "quindral.ini", fs::perms::owner_read);
+        fs::permissions(pasta / "xdg", fs::perms::owner_read | fs::perms::owner_exec);
+        fs::permissions(pasta, fs::perms::owner_read | fs::perms::owner_exec);
+        test_support::ScopedEnvironment ambiente({{"XDG_CONFIG_HOME", (pasta / "xdg").string()}});
+        ConfiguracoesUsuario config;
+        EXPECT_NO_THROW(config.gravar(8, 1, "Outro"));
+        EXPECT_EQ(config.obterAfinacaoSelecionada(), 8);
+        EXPECT_EQ(ConfiguracoesUsuario::obterIdioma(), "Outro");
+        fs::permissions(pasta, fs::perms::owner_all);
+        fs::permissions(pasta / "xdg", fs::perms::owner_all);
+        fs::permissions(pasta / "quindral.ini", fs::perms::owner_all);
+        EXPECT_EQ(ler(), antes);
+        EXPECT_TRUE(fs::is_empty(pasta / "xdg"));
+    });
+}
+
+// A settings file kept elsewhere through a link stays there, with its
+// permissions.
+TEST_F(Configuracoes, LinkedFileIsWrittenThroughWithItsPermissions) {
+    fs::create_directory(pasta / "dados");
+    std::ofstream(pasta / "dados" / "config.ini", std::ios::binary) << "[geral]\r\nidioma=English\r\n";
+    fs::permissions(pasta / "dados" / "config.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("dados/config.ini", pasta / "quindral.ini");
+    ConfiguracoesUsuario().gravar(4, 0, "Portugues");
+    EXPECT_TRUE(fs::is_symlink(pasta / "quindral.ini"));
+    EXPECT_EQ(ler(), "[geral]\r\nidioma=Portugues\r\nafinacaoSelecionada=4\r\ntipoSistema=0\r\n");
+    EXPECT_EQ(fs::status(pasta / "dados" / "config.ini").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta / "dados"), fs::directory_iterator()), 1);
 }
 
 TEST_F(Configuracoes, WriteCutShortLeavesThePreviousFileWhole) {
