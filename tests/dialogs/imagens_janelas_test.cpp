@@ -148,7 +148,8 @@ TEST_P(ImagensJanelas, EveryShippedTuningLineIsPaintedWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Idiomas, ImagensJanelas, ::testing::Values(std::pair{"English", "English"},
-                                                           std::pair{"Portugues", "Portugu\xEAs (Brasil)"}),
+                                                           std::pair{"Portugues", "Portugu\xEAs (Brasil)"},
+                                                           std::pair{"Espanol", "Espa\xF1ol"}),
                          [](const auto& info) { return std::string(info.param.first); });
 
 }  // namespace

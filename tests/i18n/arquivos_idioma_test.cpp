@@ -55,12 +55,12 @@ const Imagem kImagens[] = {
     {"fmEntrada", "imgEntrada", 250, 250},
 };
 
-TEST(ArquivosIdioma, BothLanguagesAreDiscovered) {
+TEST(ArquivosIdioma, EveryShippedLanguageIsDiscovered) {
     teste_idiomas::Janela janela;
     GerenciadorIdiomas g(kPasta, janela.ganchos());
     auto nomes = g.obterNomesIdiomas();
     std::sort(nomes.begin(), nomes.end());
-    EXPECT_EQ(nomes, (std::vector<std::string>{"English", "Portugu\xEAs (Brasil)"}));
+    EXPECT_EQ(nomes, (std::vector<std::string>{"English", "Espa\xF1ol", "Portugu\xEAs (Brasil)"}));
     EXPECT_TRUE(janela.mensagens.empty());
 }
 
@@ -86,6 +86,6 @@ TEST_P(Completo, EveryTextAndPictureIsThere) {
     EXPECT_EQ(idioma.obterTexto("geral", "erroGeral").find('{'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Idiomas, Completo, ::testing::Values("English", "Portugues"));
+INSTANTIATE_TEST_SUITE_P(Idiomas, Completo, ::testing::Values("English", "Portugues", "Espanol"));
 
 }  // namespace

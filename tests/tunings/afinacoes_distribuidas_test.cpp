@@ -55,7 +55,7 @@ TEST_P(AfinacoesDistribuidasTest, EveryEntryComesThroughWithItsNames) {
     EXPECT_EQ(descricoes.size(), lista.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Idiomas, AfinacoesDistribuidasTest, ::testing::Values("English", "Portugues"));
+INSTANTIATE_TEST_SUITE_P(Idiomas, AfinacoesDistribuidasTest, ::testing::Values("English", "Portugues", "Espanol"));
 
 // A note as a player writes it ("Eb2", "F#3", "B0") as a MIDI number.
 int notaMidi(const std::string& nome) {
