@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QIcon>
 
 #include "common/abrir_no_navegador.h"
 #include "common/ajustar_texto_rotulo.h"
@@ -56,6 +57,7 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     fundo.setColor(QPalette::Window, QColor(0x1b, 0x15, 0x10));
     setPalette(fundo);
     setKeyPreview(true);
+    setWindowIcon(QIcon(QStringLiteral(":/principal/quindral.svg")));
     setAsMainWindow();
 
     // 2. Language, 3. double buffering.
