@@ -54,6 +54,15 @@ TEST(Instalacao, LauncherStartsTheInstalledProgramAndSettingsGoToTheUsersFolder)
     EXPECT_TRUE(fs::exists(raiz / "usr/share/icons/hicolor/scalable/apps/quindral.svg"));
     EXPECT_TRUE(fs::exists(raiz / "usr/share/icons/hicolor/48x48/apps/quindral.png"));
     EXPECT_TRUE(fs::exists(raiz / "usr/share/metainfo/br.com.zelmora.Quindral.metainfo.xml"));
+    // What software centres and menus check before they list the program.
+    const auto entrada = runProcess(
+        {"desktop-file-validate", (raiz / "usr/share/applications/br.com.zelmora.Quindral.desktop").string()}, {}, 30s);
+    EXPECT_EQ(entrada.exitCode, 0) << entrada.output;
+    EXPECT_EQ(entrada.output, "");
+    const auto metadados = runProcess(
+        {"appstream-util", "validate", "--nonet", (raiz / "usr/share/metainfo/br.com.zelmora.Quindral.metainfo.xml").string()},
+        {}, 60s);
+    EXPECT_EQ(metadados.exitCode, 0) << metadados.output;
 
     // The user: a home of their own, English chosen earlier, a browser that
     // only notes what it was asked to open, a recording for a microphone.
