@@ -73,7 +73,8 @@ TEST(EspectroJanelado, WindowRemovesTheMeanAndIsSymmetric) {
     for (double v : y) EXPECT_NEAR(v, 0.0, 1e-12);
     for (int j = 0; j < n; ++j) x[std::size_t(j)] = j % 2 ? 1.0 : -1.0;
     janela.aplicar(x.data(), n, y.data());
-    for (int j = 0; j < n / 2; ++j) EXPECT_NEAR(std::fabs(y[std::size_t(j)]), std::fabs(y[std::size_t(n - 1 - j)]), 1e-12);
+    for (int j = 0; j < n / 2; ++j)
+        EXPECT_NEAR(std::fabs(y[std::size_t(j)]), std::fabs(y[std::size_t(n - 1 - j)]), 1e-12);
 }
 
 // desvioPico is what decides whether noise leaves a reading its tenth of a

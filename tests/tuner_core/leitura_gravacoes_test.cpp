@@ -82,11 +82,12 @@ protected:
     }
 
     Corrida tocar(const Caso& c) {
-        const auto r = test_support::runProcess({QUINDRAL_TRACK_EXE, (pasta / c.arquivo).string(), std::to_string(c.nota)},
-                                                {}, 60s);
+        const auto r = test_support::runProcess(
+            {QUINDRAL_TRACK_EXE, (pasta / c.arquivo).string(), std::to_string(c.nota)}, {}, 60s);
         EXPECT_EQ(r.exitCode, 0) << c.nome << "\n" << r.output;
         const std::regex tique(R"(t=(\d+\.\d{3}) .* tuned=[01] cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}))");
-        const std::regex resumo(R"(final needle=\S+ tuned_at=\S+ median_cents=(none|[+-]\d+\.\d{2}) median_hz=(none|\d+\.\d{4}))");
+        const std::regex resumo(
+            R"(final needle=\S+ tuned_at=\S+ median_cents=(none|[+-]\d+\.\d{2}) median_hz=(none|\d+\.\d{4}))");
         Corrida corrida;
         std::istringstream linhas(r.output);
         std::smatch m;

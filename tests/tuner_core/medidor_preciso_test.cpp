@@ -37,8 +37,10 @@ protected:
     // One block of a sine of `hz`, 100 steps high, continuing the last one.
     void bloco(double hz) {
         std::vector<std::uint8_t> b(static_cast<std::size_t>(kBloco));
-        for (int i = 0; i < kBloco; ++i)
-            b[std::size_t(i)] = std::uint8_t(std::lround(128.0 + 100.0 * std::sin(2 * std::numbers::pi * hz * (inicio + i) / kTaxa)));
+        for (int i = 0; i < kBloco; ++i) {
+            const double t = (inicio + i) / kTaxa;
+            b[std::size_t(i)] = std::uint8_t(std::lround(128.0 + 100.0 * std::sin(2 * std::numbers::pi * hz * t)));
+        }
         inicio += kBloco;
         ASSERT_TRUE(microfone.completeBlock(b));
         audiotest::pump();

@@ -146,8 +146,8 @@ bool EstimadorFrequencia::ehZumbido(const double* amostras, double omega, int n)
         // a steady line, or one merged with another, is hum. Over a full
         // window any plucked string fades, so a steady line then is known hum.
         const Metades m = metadesEm(amostras, n, omega);
-        const bool concordam =
-            m.limpas && std::fabs(m.desvios[1] - m.desvios[0]) <= omega * (std::exp2(kAcordoMetadesCents / 1200.0) - 1.0);
+        const double acordo = omega * (std::exp2(kAcordoMetadesCents / 1200.0) - 1.0);
+        const bool concordam = m.limpas && std::fabs(m.desvios[1] - m.desvios[0]) <= acordo;
         if (m.constante() && n >= kMaximoAmostras) zumbidoVisto_[r] = total_;
         if (m.constante() || !concordam) return true;
     }
