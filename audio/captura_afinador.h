@@ -12,6 +12,8 @@ namespace captura_afinador {
 constexpr int kTaxaAmostragem = 11025;  // Hz
 constexpr int kTamanhoFFT = 16380;      // points requested of the analyser
 constexpr int kTamanhoBuffer = 4069;    // frames per recorder block
+// One 8-bit step in the sample values the recorder gives (TRecorder::SampleValue).
+constexpr double kDegrauAmostra = 64.0;
 
 // Sets up `gravador` (automatic start off, the format above) and makes it the
 // source of `fft` with the sizes above. Opens nothing.

@@ -4,6 +4,9 @@
 #include <QColor>
 #include <QIcon>
 
+#include <cmath>
+#include <cstdio>
+
 #include "common/abrir_no_navegador.h"
 #include "common/ajustar_texto_rotulo.h"
 #include "audio/fft.h"
@@ -19,10 +22,12 @@
 #include "platform/ui/panel.h"
 #include "platform/ui/picture_control.h"
 #include "platform/ui/rotate_image.h"
+#include "platform/ui/text.h"
 #include "platform/ui/window_drag.h"
 #include "settings/configuracoes_usuario.h"
 #include "tunings/gerenciador_afinacoes.h"
 #include "tuner/core/medidor_afinacao.h"
+#include "tuner/core/medidor_preciso.h"
 #include "ui_TformPrincipal.h"
 
 // The form's pictures live in a static library: register them explicitly.
@@ -39,6 +44,21 @@ constexpr int kEsquerdaRotulos = 267;
 bool exibivel(const Afinacao& afinacao) {
     const int n = afinacao.obterNumeroCordas();
     return n >= 4 && n <= 6;
+}
+
+// The precise reading turns green within this many cents, as shown (one decimal).
+constexpr double kLeituraAfinadaCents = 1.0;
+const QColor kCorLeitura(255, 255, 255);
+const QColor kCorLeituraAfinada(96, 224, 96);
+
+// "-3.2 ¢  ·  82.25 Hz" in the program's 8-bit text: the sign is an en dash
+// (Windows-1252 has no minus sign), the cent sign 0xA2 and the dot 0xB7.
+std::string textoLeitura(double cents, double hertz) {
+    const double decimos = std::round(cents * 10.0);
+    const char* sinal = decimos > 0 ? "+" : decimos < 0 ? "\x96" : "";
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%s%.1f \xA2  \xB7  %.2f Hz", sinal, std::fabs(decimos) / 10.0, hertz);
+    return texto;
 }
 
 }  // namespace
@@ -72,8 +92,11 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     platform::clock::Clock& relogio =
         dependencias_.relogio ? *dependencias_.relogio : platform::clock::systemClock();
     medidor_ = std::make_unique<MedidorAfinacao>(*espectro_, *this, relogio);
-    medidor_->definirAssistenteAtivo(
-        [this] { return assistente_ != nullptr && QApplication::activeWindow() == assistente_; });
+    auto assistenteAtivo = [this] { return assistente_ != nullptr && QApplication::activeWindow() == assistente_; };
+    medidor_->definirAssistenteAtivo(assistenteAtivo);
+    medidorPreciso_ = std::make_unique<MedidorPreciso>(*gravador_, kTaxaAmostragem, captura_afinador::kDegrauAmostra);
+    medidorPreciso_->definirAssistenteAtivo(assistenteAtivo);
+    medidorPreciso_->definirAoMedir([this] { mostrarLeituraPrecisa(); });
     timer_.setInterval(50);
     timer_.setOnTimer([this] { timerTimer(); });
 
@@ -120,6 +143,7 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
 
 TformPrincipal::~TformPrincipal() {
     timer_.setEnabled(false);
+    medidorPreciso_.reset();
     medidor_.reset();
     espectro_.reset();
     fft_.reset();
@@ -206,6 +230,7 @@ void TformPrincipal::aplicarIdioma() {
     ui_->btnAfinacoes->setHint(texto("hintBtnAfinacoes"));
     ui_->imgLink->setHint(texto("hintLinkZelmora"));
     ui_->imgCorda1->setHint(texto("hintImgCorda"));
+    ui_->lblLeitura->setToolTip(platform::ui::toDisplayText(texto("hintLeitura")));
     for (PictureControl* c : {ui_->imgCorda2, ui_->imgCorda3, ui_->imgCorda4, ui_->imgCorda5, ui_->imgCorda6})
         c->setToolTip(ui_->imgCorda1->toolTip());
 
@@ -260,6 +285,20 @@ void TformPrincipal::mostrarErroAudio(int codigo) {
 
 void TformPrincipal::timerTimer() { medidor_->timerTimer(); }
 
+void TformPrincipal::mostrarLeituraPrecisa() {
+    const std::optional<LeituraPrecisa>& leitura = medidorPreciso_->leitura();
+    std::string texto;
+    QColor cor = kCorLeitura;
+    if (leitura) {
+        texto = textoLeitura(leitura->cents, leitura->hertz);
+        if (std::fabs(std::round(leitura->cents * 10.0)) <= kLeituraAfinadaCents * 10.0) cor = kCorLeituraAfinada;
+    }
+    // Nothing is painted again when nothing changed.
+    platform::ui::Label& rotulo = *ui_->lblLeitura;
+    if (rotulo.caption() != texto) rotulo.setCaption(texto);
+    if (rotulo.fontColor() != cor) rotulo.setFontColor(cor);
+}
+
 // ---- Strings ---------------------------------------------------------------
 
 const Afinacao* TformPrincipal::afinacaoAtual() const { return medidor_->afinacao(); }
@@ -306,6 +345,7 @@ void TformPrincipal::selecionarCorda(int corda) {
     const Afinacao* afinacao = afinacaoAtual();
     if (!afinacao) return;
     medidor_->definirCordaSelecionada(corda);
+    medidorPreciso_->definirAlvo(afinacao->obterFrequencia(corda));
     ui_->lblCordaSelecionada->setCaption(idiomas_.obterTexto("fmPrincipal", "lblCordaSelecionada") + " " +
                                          afinacao->obterNomeCorda(corda));
     const int s = posicaoImagemCorda(corda);

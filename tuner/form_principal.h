@@ -11,8 +11,12 @@
 // string and sounds it (silence, then note-on 0x90 note 0x7F on channel 0).
 //
 // Right half: the needle dial, driven every 50 ms by the measuring loop
-// (MedidorAfinacao) on the analyser's latest spectrum, and the tool buttons
-// (close, minimise, help F1, setup assistant F2, tunings chooser F3, web link).
+// (MedidorAfinacao) on the analyser's latest spectrum; under it the precise
+// reading (MedidorPreciso), refreshed after every recorded block: the
+// deviation in cents with one decimal and the frequency in hertz with two,
+// green within +-1 cent, white otherwise, empty with no reading; and the tool
+// buttons (close, minimise, help F1, setup assistant F2, tunings chooser F3,
+// web link).
 //
 // Lifecycle: created hidden with the current tuning displayed and the timer
 // off; on first show capture starts and the timer runs (or a wave-input
@@ -36,6 +40,7 @@ class EspectroTFFT;
 class GerenciadorAfinacoes;
 class GerenciadorIdiomas;
 class MedidorAfinacao;
+class MedidorPreciso;
 class SaidaMIDI;
 class TFFT;
 class TRecorder;
@@ -147,6 +152,7 @@ private:
     bool carregarCatalogo();
     bool tornarAtualAfinacaoExibivel();
     void iniciarCaptura();
+    void mostrarLeituraPrecisa();
     void ligarControles();
     void botaoMouseDown(platform::ui::PictureControl* botao);
     void botaoMouseUp(platform::ui::PictureControl* botao);
@@ -162,6 +168,7 @@ private:
     std::unique_ptr<TFFT> fft_;
     std::unique_ptr<EspectroTFFT> espectro_;
     std::unique_ptr<MedidorAfinacao> medidor_;
+    std::unique_ptr<MedidorPreciso> medidorPreciso_;
     std::unique_ptr<SaidaMIDI> saidaMidi_;
     std::unique_ptr<ConfiguracoesUsuario> configuracoes_;
     GerenciadorAfinacoes* gerenciadorAfinacoes_ = nullptr;

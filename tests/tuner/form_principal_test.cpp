@@ -474,4 +474,87 @@ TEST_F(Principal, IdiomaSemImagensDeixaControlesVazios) {
     EXPECT_EQ(assistente.vezes, 1);
 }
 
+// ---- The precise reading under the dial -------------------------------------
+
+// Blocks of a sine through the real recorder, analyser and precise reading,
+// continuing one another from `inicio`.
+long tocar(platform::wavein::SteppedDevice& microfone, double hz, int blocos, long inicio = 0) {
+    for (int i = 0; i < blocos; ++i, inicio += TformPrincipal::kTamanhoBuffer) {
+        EXPECT_TRUE(microfone.completeBlock(blocoSeno(hz, inicio)));
+        QApplication::processEvents();
+    }
+    return inicio;
+}
+
+const QColor kBranco(255, 255, 255);
+
+TEST_F(Principal, LeituraPrecisaEmCentsEHertzVerdeAUmCent) {
+    TformPrincipal& p = mostrar();
+    p.timer().setEnabled(false);
+    platform::ui::Label& leitura = *p.controles().lblLeitura;
+    EXPECT_EQ(leitura.toolTip().toStdString(), idiomas->obterTexto("fmPrincipal", "hintLeitura"));
+    EXPECT_EQ(leitura.caption(), "");
+
+    // E2 at 82.00 Hz: 8.6 cents flat of 82.41 Hz; the needle cannot tell.
+    long t = tocar(microfone, 82.0, 4);
+    EXPECT_EQ(leitura.caption(), "\x96" "8.6 \xA2  \xB7  82.00 Hz");
+    EXPECT_EQ(leitura.fontColor(), kBranco);
+    EXPECT_TRUE(leitura.isVisibleTo(&p));
+
+    // Another string: nothing to show until a block is read for it.
+    clicar(p.imagemCorda(4));  // B3, 246.94 Hz
+    EXPECT_EQ(leitura.caption(), "");
+    t = tocar(microfone, 246.94 * std::exp2(0.9 / 1200.0), 4, t);
+    EXPECT_EQ(leitura.caption(), "+0.9 \xA2  \xB7  247.07 Hz");
+    EXPECT_NE(leitura.fontColor(), kBranco);
+    EXPECT_GT(leitura.fontColor().green(), 2 * leitura.fontColor().red());
+
+    // Silence: no reading, no text.
+    tocar(microfone, 0.0, 5, t);
+    EXPECT_EQ(leitura.caption(), "");
+    EXPECT_EQ(leitura.fontColor(), kBranco);
+}
+
+// A steady string reads the same after every block: the readout is not
+// painted again.
+TEST_F(Principal, LeituraPrecisaIgualNaoRepinta) {
+    TformPrincipal& p = mostrar();
+    p.timer().setEnabled(false);
+    platform::ui::Label& leitura = *p.controles().lblLeitura;
+    struct Pinturas : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++n;
+            return false;
+        }
+    } pinturas;
+    leitura.installEventFilter(&pinturas);
+    const long t = tocar(microfone, 82.5, 5);
+    ASSERT_EQ(leitura.caption(), "+2.0 \xA2  \xB7  82.50 Hz");
+    leitura.repaint();
+    const int antes = pinturas.n;
+    tocar(microfone, 82.5, 3, t);
+    EXPECT_EQ(leitura.caption(), "+2.0 \xA2  \xB7  82.50 Hz");
+    EXPECT_EQ(pinturas.n, antes);
+}
+
+TEST_F(Principal, LeituraPrecisaParadaComOAssistenteAtivo) {
+    TformPrincipal& p = mostrar();
+    p.timer().setEnabled(false);
+    platform::ui::Label& leitura = *p.controles().lblLeitura;
+    const long t = tocar(microfone, 82.0, 4);
+    const std::string antes = leitura.caption();
+    ASSERT_FALSE(antes.empty());
+    // An assistant that stays open while the blocks arrive.
+    platform::ui::Form aberto;
+    p.definirJanelas(&aberto, &escolha);
+    aberto.show();
+    aberto.activateWindow();
+    QApplication::setActiveWindow(&aberto);
+    if (QApplication::activeWindow() != &aberto) GTEST_SKIP() << "no active window on this platform";
+    tocar(microfone, 83.0, 5, t);
+    EXPECT_EQ(leitura.caption(), antes);
+    aberto.hide();
+}
+
 }  // namespace

@@ -43,13 +43,20 @@ void writeStringWav(const std::filesystem::path& path, double fundamental, doubl
 struct Tick {
     double t, peak, desired, needle;
     int centred, tuned;
+    std::optional<double> cents, hz;  // the precise reading in force
 };
+
+std::optional<double> numberOrNone(const std::string& text) {
+    if (text == "none") return std::nullopt;
+    return std::stod(text);
+}
 
 struct TrackRun {
     int exitCode = -1;
     std::vector<Tick> ticks;
     std::optional<double> finalNeedle;
     std::string tunedAt;
+    std::optional<double> medianCents, medianHz;
     std::string output;
     int otherLines = 0;
 };
@@ -62,18 +69,22 @@ TrackRun track(const std::vector<std::string>& args) {
     run.exitCode = result.exitCode;
     run.output = result.output;
     const std::regex tickLine(
-        R"(t=(-?\d+\.\d{3}) peak=(-?\d+\.\d{3}) desired=(-?\d+\.\d{3}) needle=(-?\d+\.\d{3}) centred=([01]) tuned=([01]))");
-    const std::regex summaryLine(R"(final needle=(-?\d+\.\d{3}) tuned_at=(none|\d+\.\d{3}))");
+        R"(t=(-?\d+\.\d{3}) peak=(-?\d+\.\d{3}) desired=(-?\d+\.\d{3}) needle=(-?\d+\.\d{3}) centred=([01]) tuned=([01]))"
+        R"( cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}))");
+    const std::regex summaryLine(R"(final needle=(-?\d+\.\d{3}) tuned_at=(none|\d+\.\d{3}))"
+                                 R"( median_cents=(none|[+-]\d+\.\d{2}) median_hz=(none|\d+\.\d{4}))");
     std::istringstream lines(result.output);
     std::string line;
     std::smatch m;
     while (std::getline(lines, line)) {
         if (std::regex_match(line, m, tickLine)) {
             run.ticks.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), std::stoi(m[5]),
-                                 std::stoi(m[6])});
+                                 std::stoi(m[6]), numberOrNone(m[7]), numberOrNone(m[8])});
         } else if (std::regex_match(line, m, summaryLine)) {
             run.finalNeedle = std::stod(m[1]);
             run.tunedAt = m[2];
+            run.medianCents = numberOrNone(m[3]);
+            run.medianHz = numberOrNone(m[4]);
         } else {
             ++run.otherLines;
         }
@@ -118,6 +129,25 @@ TEST(TrackTool, InTuneStringSettlesAtTheCentreAndShowsTuned) {
             }
         }
         EXPECT_EQ(run.ticks.back().desired, 0.0);
+
+        // The precise reading: none until the first block is in (the reading
+        // in force is that of the latest block completed before the tick),
+        // then the tone itself, in cents from the note and in hertz.
+        const double target = 440.0 * std::exp2((c.note - 69) / 12.0);
+        for (const Tick& t : run.ticks) {
+            ASSERT_EQ(t.cents.has_value(), t.hz.has_value());
+            if (t.t < 4069.0 / 11025.0) {
+                EXPECT_FALSE(t.hz) << "t=" << t.t;
+            }
+        }
+        ASSERT_TRUE(run.ticks[7].hz) << "note " << c.note;  // 0.40 s
+        const Tick& last = run.ticks.back();
+        ASSERT_TRUE(last.hz);
+        EXPECT_NEAR(*last.hz, c.hertz, 0.0002) << "note " << c.note;
+        EXPECT_NEAR(*last.cents, 1200.0 * std::log2(c.hertz / target), 0.006) << "note " << c.note;
+        ASSERT_TRUE(run.medianHz);
+        EXPECT_NEAR(*run.medianHz, c.hertz, 0.0002);
+        EXPECT_NEAR(*run.medianCents, *last.cents, 0.011);
     }
 }
 
@@ -127,6 +157,8 @@ TEST(TrackTool, SharpStringStaysRightOfCentre) {
     const TrackRun run = track({(dir / "sharp.wav").string(), "45"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.tunedAt, "none");
+    ASSERT_TRUE(run.medianCents);
+    EXPECT_NEAR(*run.medianCents, 1200.0 * std::log2(112.0 / 110.0), 0.006);
     ASSERT_TRUE(run.finalNeedle);
     // 2 Hz sharp: about three bins, -20 degrees.
     EXPECT_NEAR(*run.finalNeedle, -20.0, 2.5);

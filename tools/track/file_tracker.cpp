@@ -9,19 +9,23 @@
 #include "platform/wavein/wavein.h"
 #include "tuner/core/espectro.h"
 #include "tuner/core/medidor_afinacao.h"
+#include "tuner/core/medidor_preciso.h"
 #include "tunings/afinacao.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 constexpr int kRate = captura_afinador::kTaxaAmostragem;
 constexpr int kBlockFrames = captura_afinador::kTamanhoBuffer;
 constexpr int kTicksPerSecond = 20;
+constexpr double kMedianSeconds = 2.0;  // the summary's median covers the recording's last 2 s
 
 void deliverPosted() {
     for (int i = 0; i < 8; ++i) QCoreApplication::sendPostedEvents();
@@ -32,14 +36,16 @@ void deliverPosted() {
 // before this block completes run first.
 class TickDriver : public platform::Component {
 public:
-    TickDriver(MedidorAfinacao& medidor, PainelPonteiroMemoria& painel, platform::clock::ManualClock& clock,
-               double inicioDia, const std::function<void(const TrackTick&)>& onTick)
-        : medidor_(medidor), painel_(painel), clock_(clock), inicioDia_(inicioDia), onTick_(onTick) {}
+    TickDriver(MedidorAfinacao& medidor, PainelPonteiroMemoria& painel, const MedidorPreciso& preciso,
+               platform::clock::ManualClock& clock, double inicioDia,
+               const std::function<void(const TrackTick&)>& onTick)
+        : medidor_(medidor), painel_(painel), preciso_(preciso), clock_(clock), inicioDia_(inicioDia),
+          onTick_(onTick) {}
 
     void onRecorder(platform::Component* sender, TAudioEvent event) {
         if (event != aeData) return;
         auto* recorder = static_cast<TRecorder*>(sender);
-        if (analysed_ != blocks_) outOfOrder_ = true;
+        if (analysed_ != blocks_ || read_ != blocks_) outOfOrder_ = true;
         ++blocks_;
         // Ticks at or before this block's end have not seen it.
         const long long end = frames_ + recorder->BlockFrames();
@@ -49,18 +55,21 @@ public:
     void onSpectrum(platform::Component*, TAudioEvent event) {
         if (event == aeData) ++analysed_;
     }
+    void onReading() { ++read_; }
     // Ticks after the last block, through the first one past the end.
     void finish() {
         while ((nextTick_ - 1) * kRate <= frames_ * kTicksPerSecond) tick();
     }
 
-    // True when the analyser was told of a block before the ticks due ahead of it.
+    // True when the analyser or the precise reading was told of a block
+    // before the ticks due ahead of it.
     bool outOfOrder() const { return outOfOrder_; }
 
     TrackResult result() const {
         TrackResult r = result_;
         r.finalNeedle = painel_.angulo;
         r.frames = frames_;
+        r.leituraMediana = medianOfLast(double(frames_) / kRate - kMedianSeconds);
         return r;
     }
 
@@ -75,14 +84,30 @@ private:
         t.needle = painel_.angulo;
         t.centred = medidor_.centrado();
         t.tuned = painel_.afinadaVisivel;
+        t.leitura = preciso_.leitura();
+        if (t.leitura) readings_.push_back({t.seconds, *t.leitura});
         if (t.tuned && !result_.tunedAt) result_.tunedAt = t.seconds;
         ++result_.ticks;
         ++nextTick_;
         if (onTick_) onTick_(t);
     }
 
+    // The median (by frequency) of the readings of ticks at or after `from` s.
+    std::optional<LeituraPrecisa> medianOfLast(double from) const {
+        std::vector<LeituraPrecisa> last;
+        for (const auto& [seconds, leitura] : readings_)
+            if (seconds >= from) last.push_back(leitura);
+        if (last.empty()) return std::nullopt;
+        std::sort(last.begin(), last.end(), [](const auto& a, const auto& b) { return a.hertz < b.hertz; });
+        const std::size_t half = last.size() / 2;
+        if (last.size() % 2) return last[half];
+        return LeituraPrecisa{(last[half - 1].hertz + last[half].hertz) / 2,
+                              (last[half - 1].cents + last[half].cents) / 2};
+    }
+
     MedidorAfinacao& medidor_;
     PainelPonteiroMemoria& painel_;
+    const MedidorPreciso& preciso_;
     platform::clock::ManualClock& clock_;
     double inicioDia_;
     const std::function<void(const TrackTick&)>& onTick_;
@@ -90,8 +115,10 @@ private:
     long long frames_ = 0;
     long blocks_ = 0;
     long analysed_ = 0;
+    long read_ = 0;
     bool outOfOrder_ = false;
     TrackResult result_;
+    std::vector<std::pair<double, LeituraPrecisa>> readings_;  // tick time, reading
 };
 
 }  // namespace
@@ -126,11 +153,16 @@ TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& opt
     medidor.definirCordaSelecionada(0);
     medidor.definirTipoSistema(options.tipoSistema);
 
-    TickDriver driver(medidor, painel, clock, options.inicioDia, onTick);
-    // Added after the analyser registered, so it takes a lower slot and is
-    // told first.
+    // Recorder slots fill downwards and are told upwards: the analyser took
+    // the top one, the precise reading the next, and the driver, added last,
+    // is told first; so the ticks due before a block see neither the
+    // spectrum nor the reading that block brings.
+    MedidorPreciso preciso(recorder, kRate, captura_afinador::kDegrauAmostra);
+    preciso.definirAlvo(afinacao.obterFrequencia(0));
+    TickDriver driver(medidor, painel, preciso, clock, options.inicioDia, onTick);
     recorder.AddListener(makeAudioListener(&driver, &TickDriver::onRecorder));
     fft.AddListener(makeAudioListener(&driver, &TickDriver::onSpectrum));
+    preciso.definirAoMedir([&driver] { driver.onReading(); });
 
     QEventLoop loop;
     // The device reports the end after the data report of every full block.

@@ -10,10 +10,14 @@
 //     block completed strictly before it, through the first tick after the
 //     recording's end (so the final spectrum is read once);
 //   - the clock reads tick time since midnight plus `inicioDia` (a fraction
-//     of a day, default 0.5: noon, away from the midnight wrap).
+//     of a day, default 0.5: noon, away from the midnight wrap);
+//   - the precise reading (MedidorPreciso) is taken after each block, and a
+//     tick carries the one of the latest block completed strictly before it.
 //
 // Needs a QCoreApplication (the recorder's reports arrive through its event
 // loop); runs the loop itself until the file has been played.
+
+#include "tuner/core/estimador_frequencia.h"
 
 #include <filesystem>
 #include <functional>
@@ -27,6 +31,7 @@ struct TrackTick {
     double needle = 0.0;    // degrees, after the tick
     bool centred = false;   // the centre flag after the tick
     bool tuned = false;     // tuned indication visible after the tick
+    std::optional<LeituraPrecisa> leitura;  // the precise reading in force
 };
 
 struct TrackResult {
@@ -34,6 +39,9 @@ struct TrackResult {
     std::optional<double> tunedAt;  // seconds of the first tuned tick
     long ticks = 0;
     long long frames = 0;           // frames captured from the file
+    // Median of the precise readings of the ticks in the recording's last
+    // 2 s (none when none of them had one).
+    std::optional<LeituraPrecisa> leituraMediana;
 };
 
 // Raised when the file cannot be played (missing, unreadable, not a sound file).

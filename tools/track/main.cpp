@@ -1,5 +1,7 @@
 // quindral-track FILE NOTE [--tipo-sistema N]: what the tuner's needle does
-// while FILE is played to it, tick by tick, with NOTE as the one string.
+// while FILE is played to it, tick by tick, with NOTE as the one string, and
+// the precise reading in force at each tick (cents from NOTE, hertz); the
+// summary adds the median reading of the recording's last 2 s.
 // Exit 0 after a full run; 2 with a one-line message for bad arguments, a
 // note outside 0..126 or a file that cannot be played.
 
@@ -35,6 +37,15 @@ std::string fixed3(double value) {
     return text;
 }
 
+// " cents=<+-d.dd|none> hz=<d.dddd|none>", with no "-0.00".
+std::string reading(const char* prefix, const std::optional<LeituraPrecisa>& leitura) {
+    if (!leitura) return std::string(" ") + prefix + "cents=none " + prefix + "hz=none";
+    const double cents = std::fabs(leitura->cents) < 0.005 ? 0.0 : leitura->cents;
+    char text[96];
+    std::snprintf(text, sizeof text, " %scents=%+.2f %shz=%.4f", prefix, cents, prefix, leitura->hertz);
+    return text;
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "quindral-track: %s\n", message.c_str());
     return 2;
@@ -58,12 +69,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     try {
         const TrackResult result = trackFile(argv[1], options, [](const TrackTick& t) {
-            std::printf("t=%s peak=%s desired=%s needle=%s centred=%d tuned=%d\n", fixed3(t.seconds).c_str(),
+            std::printf("t=%s peak=%s desired=%s needle=%s centred=%d tuned=%d%s\n", fixed3(t.seconds).c_str(),
                         fixed3(t.peak).c_str(), fixed3(t.desired).c_str(), fixed3(t.needle).c_str(),
-                        t.centred ? 1 : 0, t.tuned ? 1 : 0);
+                        t.centred ? 1 : 0, t.tuned ? 1 : 0, reading("", t.leitura).c_str());
         });
-        std::printf("final needle=%s tuned_at=%s\n", fixed3(result.finalNeedle).c_str(),
-                    result.tunedAt ? fixed3(*result.tunedAt).c_str() : "none");
+        std::printf("final needle=%s tuned_at=%s%s\n", fixed3(result.finalNeedle).c_str(),
+                    result.tunedAt ? fixed3(*result.tunedAt).c_str() : "none",
+                    reading("median_", result.leituraMediana).c_str());
         return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const TrackFileError& e) {
         return fail(e.what());

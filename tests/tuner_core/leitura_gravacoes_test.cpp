@@ -1,0 +1,192 @@
+// The precise reading judged on recordings rendered at test time by
+// reading_recordings.py (which also writes what each one truly holds),
+// played through the built quindral-track as the tuner would hear them.
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kTaxa = 11025.0;
+constexpr int kBloco = 4069;
+
+double cents(double hz, double ref) { return 1200.0 * std::log2(hz / ref); }
+
+struct Trecho {
+    double inicio;  // s into the recording where the note begins
+    double hertz;   // its true fundamental
+};
+
+struct Caso {
+    std::string nome, arquivo, tipo;
+    int nota = 0;
+    std::vector<Trecho> trechos;
+
+    // The note sounding when the block that ended at `fim` s was read.
+    std::optional<Trecho> trechoEm(double fim) const {
+        std::optional<Trecho> t;
+        for (const Trecho& c : trechos)
+            if (c.inicio < fim) t = c;
+        return t;
+    }
+};
+
+// One tick of the tool: its time, the end of the block whose reading it
+// shows (the latest completed strictly before it), and that reading.
+struct Tique {
+    double t, fimBloco;
+    std::optional<double> hertz;
+};
+
+struct Corrida {
+    std::vector<Tique> tiques;
+    std::optional<double> medianaHertz;  // of the last 2 s
+};
+
+class Gravacoes : public ::testing::Test {
+protected:
+    // Renders one group of recordings; their cases.
+    std::vector<Caso> gerar(const std::string& grupo) {
+        const auto r = test_support::runProcess({QUINDRAL_PYTHON, QUINDRAL_GRAVACOES, pasta.path().string(), grupo},
+                                                {}, 120s);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::vector<Caso> casos;
+        std::ifstream lista(pasta / "cases.txt");
+        std::string linha;
+        while (std::getline(lista, linha)) {
+            std::istringstream campos(linha);
+            Caso c;
+            std::string trechos;
+            campos >> c.nome >> c.arquivo >> c.nota >> c.tipo >> trechos;
+            std::replace(trechos.begin(), trechos.end(), ',', ' ');
+            std::replace(trechos.begin(), trechos.end(), ':', ' ');
+            std::istringstream t(trechos == "-" ? "" : trechos);
+            for (Trecho x; t >> x.inicio >> x.hertz;) c.trechos.push_back(x);
+            casos.push_back(c);
+        }
+        EXPECT_FALSE(casos.empty()) << grupo;
+        return casos;
+    }
+
+    Corrida tocar(const Caso& c) {
+        const auto r = test_support::runProcess(
+            {QUINDRAL_TRACK_EXE, (pasta / c.arquivo).string(), std::to_string(c.nota)}, {}, 60s);
+        EXPECT_EQ(r.exitCode, 0) << c.nome << "\n" << r.output;
+        const std::regex tique(R"(t=(\d+\.\d{3}) .* tuned=[01] cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}))");
+        const std::regex resumo(
+            R"(final needle=\S+ tuned_at=\S+ median_cents=(none|[+-]\d+\.\d{2}) median_hz=(none|\d+\.\d{4}))");
+        Corrida corrida;
+        std::istringstream linhas(r.output);
+        std::smatch m;
+        for (std::string linha; std::getline(linhas, linha);) {
+            if (std::regex_match(linha, m, tique)) {
+                Tique k;
+                k.t = std::stod(m[1]);
+                k.fimBloco = std::floor((k.t * kTaxa - 1e-6) / kBloco) * kBloco / kTaxa;
+                if (m[3] != "none") k.hertz = std::stod(m[3]);
+                corrida.tiques.push_back(k);
+            } else if (std::regex_match(linha, m, resumo)) {
+                if (m[2] != "none") corrida.medianaHertz = std::stod(m[2]);
+            } else {
+                ADD_FAILURE() << c.nome << ": unexpected line " << linha;
+            }
+        }
+        EXPECT_FALSE(corrida.tiques.empty()) << c.nome;
+        return corrida;
+    }
+
+    test_support::TempDir pasta{"quindral-leitura"};
+};
+
+// Karplus-Strong plucks E1 to G4, a re-plucked string and a tone between two
+// of the analyser's bins, whose true fundamentals are exact: a reading on
+// every block from 0.74 s after each pluck, every reading within 0.5 cent,
+// the median within 0.1 cent.
+TEST_F(Gravacoes, ExactStringsReadEveryBlockWithinHalfACent) {
+    std::vector<Caso> casos = gerar("plucks");
+    const std::vector<Caso> borda = gerar("edge");
+    casos.insert(casos.end(), borda.begin(), borda.end());
+    for (const Caso& c : casos) {
+        const Corrida corrida = tocar(c);
+        std::vector<double> erros;
+        for (const Tique& k : corrida.tiques) {
+            const std::optional<Trecho> trecho = c.trechoEm(k.fimBloco);
+            if (trecho && k.fimBloco >= trecho->inicio + 0.74) {
+                EXPECT_TRUE(k.hertz) << c.nome << ": no reading at " << k.t << " s";
+            }
+            if (!k.hertz) continue;
+            ASSERT_TRUE(trecho) << c.nome << ": a reading before the pluck, at " << k.t << " s";
+            erros.push_back(cents(*k.hertz, trecho->hertz));
+            EXPECT_LE(std::fabs(erros.back()), 0.5) << c.nome << " at " << k.t << " s";
+        }
+        ASSERT_FALSE(erros.empty()) << c.nome;
+        std::nth_element(erros.begin(), erros.begin() + std::ptrdiff_t(erros.size() / 2), erros.end());
+        EXPECT_LE(std::fabs(erros[erros.size() / 2]), 0.1) << c.nome;
+    }
+}
+
+// FluidSynth's guitar and bass, bent by up to 30 cents: a reading by 0.74 s
+// after the note begins (1.11 s below E2), and the settled reading (the
+// tool's median of the last 2 s) within a cent of the render's own
+// fundamental; never one off by 50 cents.
+TEST_F(Gravacoes, SynthesizedStringsReadInTimeAndSettleWithinACent) {
+    for (const Caso& c : gerar("synth")) {
+        ASSERT_EQ(c.trechos.size(), 1u) << c.nome;
+        const Trecho nota = c.trechos.front();
+        const Corrida corrida = tocar(c);
+        const double prazo = nota.inicio + (c.nota < 40 ? 1.11 : 0.74);
+        std::optional<double> primeira;
+        for (const Tique& k : corrida.tiques) {
+            if (!k.hertz) continue;
+            if (!primeira) primeira = k.fimBloco;
+            EXPECT_LE(std::fabs(cents(*k.hertz, nota.hertz)), 50.0) << c.nome << " at " << k.t << " s";
+        }
+        ASSERT_TRUE(primeira) << c.nome;
+        EXPECT_LE(*primeira, prazo) << c.nome;
+        ASSERT_TRUE(corrida.medianaHertz) << c.nome;
+        EXPECT_LE(std::fabs(cents(*corrida.medianaHertz, nota.hertz)), 1.0) << c.nome;
+    }
+}
+
+// Silence, white noise, mains hum alone near the string, and a string too
+// far from the one listened for: never a reading.
+TEST_F(Gravacoes, NothingToReadGivesNoReading) {
+    for (const Caso& c : gerar("quiet")) {
+        const Corrida corrida = tocar(c);
+        for (const Tique& k : corrida.tiques)
+            EXPECT_FALSE(k.hertz) << c.nome << " at " << k.t << " s: " << *k.hertz << " Hz";
+        EXPECT_FALSE(corrida.medianaHertz) << c.nome;
+    }
+}
+
+// A weak string under stronger 60 Hz hum, one with a hum line inside its
+// band: right within a cent whenever it reads, and it does read.
+TEST_F(Gravacoes, WeakStringUnderHumIsRightWheneverItReads) {
+    for (const Caso& c : gerar("hum")) {
+        const Corrida corrida = tocar(c);
+        int leituras = 0;
+        for (const Tique& k : corrida.tiques) {
+            if (!k.hertz) continue;
+            ++leituras;
+            const std::optional<Trecho> trecho = c.trechoEm(k.fimBloco);
+            ASSERT_TRUE(trecho) << c.nome << ": a reading of the hum alone, at " << k.t << " s";
+            EXPECT_LE(std::fabs(cents(*k.hertz, trecho->hertz)), 1.0) << c.nome << " at " << k.t << " s";
+        }
+        EXPECT_GT(leituras, 0) << c.nome;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// MedidorPreciso: the precise reading beside the needle. It listens to a
+// recorder's blocks (the same the analyser gets) and, after each one, asks
+// its EstimadorFrequencia for the selected string's fundamental near the
+// target it was given. The reading stays in force until the next block.
+//
+// The device opening again (aeOpen) starts the history afresh, as the
+// analyser's does; a new target drops the reading until the next block.
+// While the setup assistant is the active window the blocks still enter the
+// history but nothing is estimated and the reading is left as it was.
+
+#include "audio/audio_listener.h"
+#include "platform/core/component.h"
+#include "tuner/core/estimador_frequencia.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TRecorder;
+
+class MedidorPreciso : public platform::Component {
+public:
+    // Registers with `gravador` (borrowed; the link is dropped by whichever
+    // of the two goes first). taxaAmostragem and degrau as for the estimator,
+    // in the units of TRecorder::SampleValue.
+    MedidorPreciso(TRecorder& gravador, double taxaAmostragem, double degrau);
+    ~MedidorPreciso() override;
+
+    // Target of the selected string, Hz; none (or <= 0): nothing is read.
+    // Another target than before drops the reading.
+    void definirAlvo(std::optional<double> alvo);
+    // The reading is not refreshed while this answers true. Empty: never.
+    void definirAssistenteAtivo(std::function<bool()> assistenteAtivo);
+    // Told after every block that was estimated and whenever the reading is dropped.
+    void definirAoMedir(std::function<void()> aoMedir);
+
+    const std::optional<LeituraPrecisa>& leitura() const { return leitura_; }
+
+protected:
+    void Notification(platform::Component* component, Operation operation) override;
+
+private:
+    void aoGravador(platform::Component* sender, TAudioEvent event);
+    void avisar();
+
+    TRecorder* gravador_;
+    EstimadorFrequencia estimador_;
+    std::optional<double> alvo_;
+    std::optional<LeituraPrecisa> leitura_;
+    std::function<bool()> assistenteAtivo_;
+    std::function<void()> aoMedir_;
+    std::vector<double> bloco_;
+};
