@@ -2,10 +2,14 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+
+#include "midi/mxmidi32/sound_output.h"
 
 namespace mxmidi {
 namespace {
@@ -15,9 +19,6 @@ struct SettingsDeleter {
 };
 struct SynthDeleter {
     void operator()(fluid_synth_t* s) const { delete_fluid_synth(s); }
-};
-struct DriverDeleter {
-    void operator()(fluid_audio_driver_t* d) const { delete_fluid_audio_driver(d); }
 };
 
 // FluidSynth reports failed drivers on stderr; a failed open is an answer
@@ -37,11 +38,23 @@ bool isFile(const std::filesystem::path& p) {
 
 }  // namespace
 
-struct SynthOutput::Handles {
+struct SynthOutput::Handles final : SoundSource {
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
-    // Declared last so it goes first: the driver's thread renders the synth.
-    std::unique_ptr<fluid_audio_driver_t, DriverDeleter> driver;
+    // Declared last so it goes first: its thread renders the synth.
+    std::unique_ptr<SoundOutput> sound;
+
+    Block render(float* out, int frames) override {
+        fluid_synth_t* s = synth.get();
+        Block block;
+        if (fluid_synth_write_float(s, frames, out, 0, 2, out, 1, 2) != FLUID_OK) {
+            std::fill(out, out + 2 * frames, 0.0f);
+            return block;
+        }
+        for (int i = 0; i < 2 * frames; ++i) block.peak = std::max(block.peak, std::fabs(out[i]));
+        block.voices = fluid_synth_get_active_voice_count(s) > 0;
+        return block;
+    }
 };
 
 std::filesystem::path findSoundFont() {
@@ -80,25 +93,19 @@ std::unique_ptr<SynthOutput> SynthOutput::open(bool offline) {
     // or chorus tail ringing on after the note is cut.
     fluid_settings_setint(s, "synth.reverb.active", 0);
     fluid_settings_setint(s, "synth.chorus.active", 0);
-    fluid_settings_setint(s, "audio.period-size", SynthSettings::periodSize);
-    fluid_settings_setint(s, "audio.periods", SynthSettings::periods);
-
     h->synth.reset(new_fluid_synth(s));
     if (!h->synth) return nullptr;
     if (fluid_synth_sfload(h->synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) return nullptr;
 
     if (!offline) {
-        for (const char* name : {"pulseaudio", "pipewire", "alsa"}) {
-            if (fluid_settings_setstr(s, "audio.driver", name) != FLUID_OK) continue;  // not built in
-            h->driver.reset(new_fluid_audio_driver(s, h->synth.get()));
-            if (h->driver) break;
-        }
-        if (!h->driver) return nullptr;
+        h->sound = openSoundOutput(*h);
+        if (!h->sound) return nullptr;
     }
     return std::unique_ptr<SynthOutput>(new SynthOutput(std::move(h), std::move(soundFont)));
 }
 
-bool SynthOutput::offline() const { return !handles_->driver; }
+bool SynthOutput::offline() const { return !handles_->sound; }
+
 
 int SynthOutput::put(const MidiEvent& e) {
     if (!midiDataValid(e)) return MXMIDI_BAD_EVENT;
@@ -119,6 +126,7 @@ int SynthOutput::put(const MidiEvent& e) {
             // to a synthesizer without a sequencer: accepted, no effect.
             break;
     }
+    if (handles_->sound) handles_->sound->eventApplied(fluid_synth_get_active_voice_count(synth) > 0);
     // A note-off for a key that is not sounding is no failure of the device.
     if ((e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0x90 && e.data2 == 0)) return MXMIDI_OK;
     return r == FLUID_OK ? MXMIDI_OK : MXMIDI_DEVICE_ERROR;
@@ -129,7 +137,9 @@ int SynthOutput::reset() {
     // Voices stop at the next synthesis block; programs and banks stay.
     // All sound off only: an all-notes-off after it would turn the cut back
     // into a slow release, as FluidSynth applies both at the same block.
-    return fluid_synth_all_sounds_off(synth, -1) == FLUID_OK ? MXMIDI_OK : MXMIDI_DEVICE_ERROR;
+    const int r = fluid_synth_all_sounds_off(synth, -1);
+    if (handles_->sound) handles_->sound->eventApplied(false);  // heard at once, not after a deep buffer
+    return r == FLUID_OK ? MXMIDI_OK : MXMIDI_DEVICE_ERROR;
 }
 
 int SynthOutput::render(float* left, float* right, int frames) {
