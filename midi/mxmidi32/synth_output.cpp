@@ -93,9 +93,17 @@ std::unique_ptr<SynthOutput> SynthOutput::open(bool offline) {
     // or chorus tail ringing on after the note is cut.
     fluid_settings_setint(s, "synth.reverb.active", 0);
     fluid_settings_setint(s, "synth.chorus.active", 0);
+    fluid_settings_setint(s, "synth.polyphony", SynthSettings::polyphony);
+    // A General-MIDI font holds some 190 instruments; a tuner plays one.
+    // Samples are read when a channel selects their preset and freed when
+    // none does any more.
+    fluid_settings_setint(s, "synth.dynamic-sample-loading", 1);
+
     h->synth.reset(new_fluid_synth(s));
     if (!h->synth) return nullptr;
-    if (fluid_synth_sfload(h->synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) return nullptr;
+    // No preset on any channel yet: put() selects a channel's default at its
+    // first note-on, so unused channels load nothing.
+    if (fluid_synth_sfload(h->synth.get(), soundFont.c_str(), 0) == FLUID_FAILED) return nullptr;
 
     if (!offline) {
         h->sound = openSoundOutput(*h);
@@ -106,6 +114,22 @@ std::unique_ptr<SynthOutput> SynthOutput::open(bool offline) {
 
 bool SynthOutput::offline() const { return !handles_->sound; }
 
+namespace {
+
+// General MIDI: a channel sounds its default program (from its bank, 128 on
+// the drum channel) until told otherwise.
+void selectDefaultProgram(fluid_synth_t* synth, int channel) {
+    int sfontId = 0, bank = 0, program = 0;
+    if (fluid_synth_get_program(synth, channel, &sfontId, &bank, &program) != FLUID_OK || sfontId != 0) return;
+    fluid_synth_program_change(synth, channel, program);
+}
+
+void unselectAllPrograms(fluid_synth_t* synth) {
+    for (int channel = 0; channel < fluid_synth_count_midi_channels(synth); ++channel)
+        fluid_synth_unset_program(synth, channel);
+}
+
+}  // namespace
 
 int SynthOutput::put(const MidiEvent& e) {
     if (!midiDataValid(e)) return MXMIDI_BAD_EVENT;
@@ -114,14 +138,20 @@ int SynthOutput::put(const MidiEvent& e) {
     int r = FLUID_OK;
     switch (e.status & 0xF0) {
         case 0x80: r = fluid_synth_noteoff(synth, ch, e.data1); break;
-        case 0x90: r = fluid_synth_noteon(synth, ch, e.data1, e.data2); break;
+        case 0x90:
+            if (e.data2 > 0) selectDefaultProgram(synth, ch);
+            r = fluid_synth_noteon(synth, ch, e.data1, e.data2);
+            break;
         case 0xA0: r = fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
         case 0xB0: r = fluid_synth_cc(synth, ch, e.data1, e.data2); break;
         case 0xC0: r = fluid_synth_program_change(synth, ch, e.data1); break;
         case 0xD0: r = fluid_synth_channel_pressure(synth, ch, e.data1); break;
         case 0xE0: r = fluid_synth_pitch_bend(synth, ch, e.data1 | (e.data2 << 7)); break;
         default:
-            if (e.status == 0xFF) r = fluid_synth_system_reset(synth);
+            if (e.status == 0xFF) {
+                r = fluid_synth_system_reset(synth);
+                unselectAllPrograms(synth);  // back to loading on first use
+            }
             // Other system messages (clock, song position...) mean nothing
             // to a synthesizer without a sequencer: accepted, no effect.
             break;

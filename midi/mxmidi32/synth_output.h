@@ -2,6 +2,10 @@
 // The mapper: a FluidSynth General-MIDI synthesizer playing through the
 // default audio output (sound_output.h: streamed only while something
 // sounds), or rendered on demand when opened offline.
+//
+// Only the samples of the presets selected on some channel are in memory.
+// A channel that never had a program change gets its General-MIDI default
+// (piano, drums on channel 10) at its first note-on.
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +23,9 @@ struct SynthSettings {
     static constexpr int periodSize = 256;    // frames per audio write (5.3 ms)
     static constexpr int periods = 3;         // periods queued ahead of the device
     static constexpr double gain = 0.5;       // one note at velocity 127 peaks near 0.2
+    // The program plays one note at a time; 64 voices leave room for chords
+    // and drums, above General MIDI's 24.
+    static constexpr int polyphony = 64;
 };
 
 // The General-MIDI sound font to use: $MXMIDI_SOUNDFONT when it names a
