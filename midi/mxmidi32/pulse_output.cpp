@@ -48,9 +48,11 @@ pa_buffer_attr bufferAttr(uint32_t targetFrames, uint32_t requestFrames) {
 // driver, (periods) periods of periodSize frames.
 const pa_buffer_attr kShallow =
     bufferAttr(SynthSettings::periods * SynthSettings::periodSize, SynthSettings::periodSize);
-// Deep: a second queued, refilled a quarter of a second at a time; the
-// device's part is 250 ms, so the server wakes about four times a second.
-const pa_buffer_attr kDeep = bufferAttr(kRate, kRate / 4);
+// Deep: half a second queued, refilled an eighth of a second at a time; the
+// device's part is 125 ms, so the server wakes about eight times a second.
+// Deeper saves little more and keeps more of the shared memory it travels
+// through resident.
+const pa_buffer_attr kDeep = bufferAttr(kRate / 2, kRate / 8);
 
 constexpr pa_usec_t kConnectTimeout = 3 * PA_USEC_PER_SEC;
 
