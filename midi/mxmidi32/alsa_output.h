@@ -16,6 +16,8 @@ public:
     ~AlsaOutput() override;
 
     void eventApplied(bool sounding) override;
+    // Only counts as an event: the PCM's buffer is shallow anyway.
+    void soundCut() override { eventApplied(false); }
 
     struct State;
 

@@ -113,12 +113,25 @@ struct PulseOutput::State {
         pa_mainloop_api_once(pa_threaded_mainloop_get_api(mainloop.get()), &State::onStop, this);
     }
 
-    void setDeep(bool on) {
-        if (!stream || deep == on) return;
-        deep = on;
-        dropOperation(pa_stream_set_buffer_attr(stream.get(), on ? &kDeep : &kShallow, nullptr, nullptr));
-        // What is queued was rendered before the event: play from the event.
-        if (!on) dropOperation(pa_stream_flush(stream.get(), nullptr, nullptr));
+    void goDeep() {
+        if (!stream || deep) return;
+        deep = true;
+        dropOperation(pa_stream_set_buffer_attr(stream.get(), &kDeep, nullptr, nullptr));
+    }
+
+    // What is queued was rendered before the event: play from the event on.
+    void dropQueued() {
+        if (!stream) return;
+        if (deep) dropOperation(pa_stream_set_buffer_attr(stream.get(), &kShallow, nullptr, nullptr));
+        deep = false;
+        dropOperation(pa_stream_flush(stream.get(), nullptr, nullptr));
+    }
+
+    // Called with the lock held, before an event is handled.
+    void eventComing() {
+        pace.event();
+        // A stream on its way out (quiet, or its server gone) cannot play it.
+        if (stream && stream.get() == stopping) stream.reset();
     }
 
     void write(pa_stream* s, size_t bytes) {
@@ -132,7 +145,7 @@ struct PulseOutput::State {
             bytes -= frames * kFrameBytes;
             switch (pace.after(block, frames)) {
                 case StreamPace::Mode::Stop: stopStreamLater(); return;
-                case StreamPace::Mode::Deep: setDeep(true); break;
+                case StreamPace::Mode::Deep: goDeep(); break;
                 case StreamPace::Mode::Shallow: break;
             }
         }
@@ -206,11 +219,11 @@ std::unique_ptr<PulseOutput> PulseOutput::open(SoundSource& source) {
 void PulseOutput::eventApplied(bool sounding) {
     State& st = *state_;
     pa_threaded_mainloop_lock(st.mainloop.get());
-    st.pace.event();
-    // A stream on its way out (quiet, or its server gone) cannot play this.
-    if (st.stream && st.stream.get() == st.stopping) st.stream.reset();
+    st.eventComing();
     if (st.stream) {
-        st.setDeep(false);
+        // Under a deep buffer the event would be heard half a second late;
+        // on a shallow one it comes soon enough without dropping anything.
+        if (st.deep) st.dropQueued();
     } else if (sounding) {
         switch (st.contextState()) {
             case PA_CONTEXT_READY: st.startStream(); break;
@@ -223,6 +236,14 @@ void PulseOutput::eventApplied(bool sounding) {
             default: st.wanted = true; break;  // still connecting
         }
     }
+    pa_threaded_mainloop_unlock(st.mainloop.get());
+}
+
+void PulseOutput::soundCut() {
+    State& st = *state_;
+    pa_threaded_mainloop_lock(st.mainloop.get());
+    st.eventComing();
+    st.dropQueued();
     pa_threaded_mainloop_unlock(st.mainloop.get());
 }
 

@@ -14,10 +14,12 @@ public:
     static std::unique_ptr<PulseOutput> open(SoundSource& source);
     ~PulseOutput() override;
 
-    // Starts the stream when `sounding`, drops a deep buffer in any case.
+    // Starts the stream when `sounding`; drops a deep buffer.
     // A server that has gone is called again; until it answers, the events
     // stay silent.
     void eventApplied(bool sounding) override;
+    // Drops what the stream has queued.
+    void soundCut() override;
 
     struct State;
 

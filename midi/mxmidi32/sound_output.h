@@ -7,7 +7,9 @@
 // an idle synthesizer costs neither this process nor the sound server
 // anything. While a note only dies away (quiet, no new events) the stream
 // buffers deeply and wakes a few times a second; the next event drops that
-// buffer so that it is heard as soon as on a shallow stream.
+// buffer so that it is heard as soon as on a shallow stream. A cut of every
+// sound drops whatever is queued, so that a note right after it is heard as
+// soon as on a stream just started.
 
 #include <memory>
 
@@ -31,6 +33,9 @@ public:
     // A MIDI event has just been applied to the source; `sounding`: voices
     // sound now. Returns at once: never waits for the server or the device.
     virtual void eventApplied(bool sounding) = 0;
+    // Every sound has just been cut: what is queued of it may go unplayed,
+    // so that the cut, and a note right after it, are heard at once.
+    virtual void soundCut() = 0;
 };
 
 // PulseAudio if a server answers, else ALSA's default PCM if it opens; the

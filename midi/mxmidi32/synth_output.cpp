@@ -168,7 +168,7 @@ int SynthOutput::reset() {
     // All sound off only: an all-notes-off after it would turn the cut back
     // into a slow release, as FluidSynth applies both at the same block.
     const int r = fluid_synth_all_sounds_off(synth, -1);
-    if (handles_->sound) handles_->sound->eventApplied(false);  // heard at once, not after a deep buffer
+    if (handles_->sound) handles_->sound->soundCut();
     return r == FLUID_OK ? MXMIDI_OK : MXMIDI_DEVICE_ERROR;
 }
 
