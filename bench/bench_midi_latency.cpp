@@ -5,9 +5,11 @@
 // first sample above -60 dBFS is watched for on the sink's monitor, and the
 // time it arrives there, plus the device's share of the stream's buffer
 // (what a sound card would still hold before playing it), is the latency.
-// The monitor's own delivery delay only adds to it. Twice: on a running
-// stream (a note 100 ms after the previous one was silenced) and on a woken
-// one (the stream had stopped: nothing sounded for 1.5 s).
+// The monitor's own delivery delay only adds to it. Each time as the program
+// clicks (cut, then the note): on a running stream (a note too soft to hear
+// has sounded for 300 ms), on a woken one (nothing sounded for 1.5 s: the
+// stream had stopped) and on one that buffered deeply under that soft note
+// for 1.5 s.
 //
 // The synthesizer's own part - block quantisation and the attack up to
 // -60 dBFS - is also measured alone by rendering offline, at every position
@@ -182,7 +184,7 @@ private:
 };
 
 struct Latencies {
-    std::vector<double> running, woken;  // ms
+    std::vector<double> running, woken, deep;  // ms
 };
 
 // The real mapper on a private server; empty when there is no server here.
@@ -208,13 +210,15 @@ Latencies measureThroughServer(int rate, int periodSize, int periods) {
         SinkWatch watch(rate);
         // The device holds (tlength - 2 * minreq) / 2 of the stream's buffer.
         const double deviceMs = (periods - 2) * periodSize / 2.0 * 1000.0 / rate;
-        // A note `silence` after the previous one was cut; what was queued of
-        // that one has passed by then.
-        auto once = [&](std::vector<double>& into, std::chrono::milliseconds silence) {
+        // The program's click: cut, then the note, `after` a note too soft
+        // to hear (which keeps the stream running) or after silence.
+        auto once = [&](std::vector<double>& into, bool softNoteBefore, std::chrono::milliseconds after) {
             real.silenciar();
-            std::this_thread::sleep_for(silence);
+            if (softNoteBefore) real.enviarMensagem(0x90, kNote + 12, 1);  // far below -60 dBFS
+            std::this_thread::sleep_for(after);
             watch.arm();
             const Clock::time_point sent = Clock::now();
+            real.silenciar();
             real.enviarMensagem(0x90, kNote, 127);
             Clock::time_point heard;
             if (watch.heardAt(heard))
@@ -222,9 +226,9 @@ Latencies measureThroughServer(int rate, int periodSize, int periods) {
         };
         std::this_thread::sleep_for(std::chrono::seconds(1));  // a monitor's first data come late
         for (int i = 0; watch.ok() && i < 10; ++i) {
-            once(result.woken, std::chrono::milliseconds(1500));  // the stream stops after 1 s of silence
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            once(result.running, std::chrono::milliseconds(100));
+            once(result.woken, false, std::chrono::milliseconds(1500));  // the stream stops after 1 s of silence
+            once(result.running, true, std::chrono::milliseconds(300));
+            once(result.deep, true, std::chrono::milliseconds(1500));  // quiet for a second: deep
         }
         setenv("MXMIDI_OFFLINE", "1", 1);
     }
@@ -270,6 +274,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_midi_latency: no PulseAudio server here; no latency through one\n");
     reportLatencies("running", real.running);
     reportLatencies("woken", real.woken);
+    reportLatencies("over a quiet tail", real.deep);
 
     benchmark::Initialize(&argc, argv);
     bench::Collector collector;
