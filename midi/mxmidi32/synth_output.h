@@ -23,9 +23,9 @@ struct SynthSettings {
     static constexpr int periodSize = 256;    // frames per audio write (5.3 ms)
     static constexpr int periods = 3;         // periods queued ahead of the device
     static constexpr double gain = 0.5;       // one note at velocity 127 peaks near 0.2
-    // The program plays one note at a time; 64 voices leave room for chords
-    // and drums, above General MIDI's 24.
-    static constexpr int polyphony = 64;
+    // The program plays one note at a time (two voices); 32 leave room for
+    // chords and drums above General MIDI's 24, and each voice costs 10 kB.
+    static constexpr int polyphony = 32;
 };
 
 // The General-MIDI sound font to use: $MXMIDI_SOUNDFONT when it names a
