@@ -73,6 +73,18 @@ public:
         pclose(p);
         return lines;
     }
+    // The sound the server holds queued for the first playback stream, ms;
+    // -1 without a stream.
+    double bufferedMs() const {
+        FILE* p = popen("pactl list sink-inputs 2>/dev/null", "r");
+        if (!p) return -1;
+        char line[256];
+        double usec = -1;
+        while (std::fgets(line, sizeof line, p))
+            if (usec < 0 && std::sscanf(line, " Buffer Latency: %lf usec", &usec) != 1) usec = -1;
+        pclose(p);
+        return usec < 0 ? -1 : usec / 1000.0;
+    }
 
 private:
     pid_t pid_ = 0;
