@@ -51,13 +51,7 @@ bool comando(const std::string& env, const std::string& linha) {
 }
 
 void BM_IdleProgram(benchmark::State& state) {
-    char modelo[] = "/tmp/quindral-bench-idle-XXXXXX";
-    const fs::path pasta = mkdtemp(modelo);
-    const fs::path app = pasta / "app", run = pasta / "run";
-    fs::create_directories(run);
-    fs::permissions(run, fs::perms::owner_all);  // Qt and PulseAudio want it private
-    fs::copy(QUINDRAL_APP_DIR, app, fs::copy_options::recursive);
-    std::ofstream(app / "quindral.ini", std::ios::binary) << "[geral]\r\nidioma=English\r\n";
+    const auto [pasta, app, run] = bench::copiarAplicacao(QUINDRAL_APP_DIR);
 
     const std::string display = ":" + std::to_string(200 + getpid() % 100);
     const std::string ambiente = "XDG_RUNTIME_DIR=" + run.string() + " DISPLAY=" + display;

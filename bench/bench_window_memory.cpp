@@ -53,13 +53,7 @@ void escreverWav(const fs::path& caminho, int segundos) {
 }
 
 void BM_ProgramRss(benchmark::State& state) {
-    char modelo[] = "/tmp/quindral-bench-rss-XXXXXX";
-    const fs::path pasta = mkdtemp(modelo);
-    const fs::path app = pasta / "app", run = pasta / "run";
-    fs::create_directories(run);
-    fs::permissions(run, fs::perms::owner_all);  // Qt wants its runtime folder private
-    fs::copy(QUINDRAL_APP_DIR, app, fs::copy_options::recursive);
-    std::ofstream(app / "quindral.ini", std::ios::binary) << "[geral]\r\nidioma=English\r\n";
+    const auto [pasta, app, run] = bench::copiarAplicacao(QUINDRAL_APP_DIR);
     escreverWav(pasta / "e2.wav", 10);
 
     const int tela = 90 + static_cast<int>(getpid() % 100);

@@ -1,7 +1,7 @@
 #pragma once
-// Starting, watching and stopping the programs a whole-program benchmark
-// runs (Xvfb, a sound server, the program itself), and what /proc says of
-// them.
+// What a whole-program benchmark prepares, starts, watches and stops: a
+// private copy of the application folder, the programs (Xvfb, a sound
+// server, the program itself), and what /proc says of them.
 
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +19,24 @@
 extern char** environ;
 
 namespace bench {
+
+// A new temporary folder holding a copy of the application folder `app`
+// (language English, so no chooser opens) and a private runtime folder.
+struct PastaPrivada {
+    std::filesystem::path pasta, app, run;
+};
+inline PastaPrivada copiarAplicacao(const std::filesystem::path& origem) {
+    char modelo[] = "/tmp/quindral-bench-XXXXXX";
+    PastaPrivada p;
+    p.pasta = mkdtemp(modelo);
+    p.app = p.pasta / "app";
+    p.run = p.pasta / "run";
+    std::filesystem::create_directories(p.run);
+    std::filesystem::permissions(p.run, std::filesystem::perms::owner_all);  // Qt and PulseAudio want it private
+    std::filesystem::copy(origem, p.app, std::filesystem::copy_options::recursive);
+    std::ofstream(p.app / "quindral.ini", std::ios::binary) << "[geral]\r\nidioma=English\r\n";
+    return p;
+}
 
 // Runs `argv` in `dir` with the environment plus `env`; its process id or -1.
 inline pid_t iniciar(const std::vector<std::string>& argv, const std::vector<std::string>& env,

@@ -239,17 +239,23 @@ namespace {
 
 constexpr int kRate = 48000;
 
+// The real mapper, set up as the main window sets it up.
+std::unique_ptr<SaidaMIDI> realSaida() {
+    unsetenv("MXMIDI_OFFLINE");
+    auto saida = std::make_unique<SaidaMIDI>(kLibrary);
+    saida->selecionarInstrumento(0, 24);
+    return saida;
+}
+
 // The real mapper, and an offline twin that gets the same messages: what the
 // sink plays must be exactly what the twin renders.
 class TwinMappers {
 public:
-    TwinMappers() {
-        unsetenv("MXMIDI_OFFLINE");
-        real_ = std::make_unique<SaidaMIDI>(kLibrary);
+    TwinMappers() : real_(realSaida()) {
         setenv("MXMIDI_OFFLINE", "1", 1);
         twin_ = std::make_unique<SaidaMIDI>(kLibrary);  // the hooks render this one
         unsetenv("MXMIDI_OFFLINE");
-        for (SaidaMIDI* s : {real_.get(), twin_.get()}) s->selecionarInstrumento(0, 24);
+        twin_->selecionarInstrumento(0, 24);
     }
     bool open() const { return real_->estaAberta() && twin_->estaAberta(); }
     void note(int n, int velocity) {
@@ -371,11 +377,10 @@ TEST(RealStreamAlsa, ANoteSoundsAndSilenceStopsTheStream) {
     PulseServer server;
     ASSERT_TRUE(server.ready());
     setenv("MXMIDI_AUDIO_DRIVER", "alsa", 1);
-    unsetenv("MXMIDI_OFFLINE");
-    SaidaMIDI saida(kLibrary);
+    const std::unique_ptr<SaidaMIDI> real = realSaida();
     unsetenv("MXMIDI_AUDIO_DRIVER");
+    SaidaMIDI& saida = *real;
     ASSERT_TRUE(saida.estaAberta());
-    saida.selecionarInstrumento(0, 24);
     EXPECT_EQ(server.playbackStreams(), 0) << "streaming with nothing to play";
 
     SinkRecorder recorder(kRate);
@@ -395,10 +400,9 @@ TEST(RealStreamDeep, AQuietTailBuffersDeeplyTheNextNoteShallowlyAndSilenceStopsT
     if (!midi_test::havePulseAudio()) GTEST_SKIP() << "no PulseAudio here";
     PulseServer server;
     ASSERT_TRUE(server.ready());
-    unsetenv("MXMIDI_OFFLINE");
-    SaidaMIDI saida(kLibrary);
+    const std::unique_ptr<SaidaMIDI> real = realSaida();
+    SaidaMIDI& saida = *real;
     ASSERT_TRUE(saida.estaAberta());
-    saida.selecionarInstrumento(0, 24);
     auto click = [&](int note, int velocity) {
         saida.silenciar();
         saida.enviarMensagem(0x90, uint8_t(note), uint8_t(velocity));
@@ -430,10 +434,9 @@ TEST(RealStreamServerGone, NotesSoundAgainOnceTheServerIsBack) {
         SCOPED_TRACE(running ? "stream running" : "stream stopped");
         PulseServer server;
         ASSERT_TRUE(server.ready());
-        unsetenv("MXMIDI_OFFLINE");
-        SaidaMIDI saida(kLibrary);
+        const std::unique_ptr<SaidaMIDI> real = realSaida();
+        SaidaMIDI& saida = *real;
         ASSERT_TRUE(saida.estaAberta());
-        saida.selecionarInstrumento(0, 24);
         if (running) {
             saida.enviarMensagem(0x90, 40, 127);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
