@@ -6,10 +6,9 @@
 // time it arrives there, plus the device's share of the stream's buffer
 // (what a sound card would still hold before playing it), is the latency.
 // The monitor's own delivery delay only adds to it. Each time as the program
-// clicks (cut, then the note): on a running stream (a note too soft to hear
-// has sounded for 300 ms), on a woken one (nothing sounded for 1.5 s: the
-// stream had stopped) and on one that buffered deeply under that soft note
-// for 1.5 s.
+// clicks (cut, then the note): on a running stream (a soft note has sounded
+// for 300 ms), on a woken one (nothing sounded for 1.5 s: the stream had
+// stopped) and on one that buffered deeply under a soft note for 1.5 s.
 //
 // The synthesizer's own part - block quantisation and the attack up to
 // -60 dBFS - is also measured alone by rendering offline, at every position
@@ -210,11 +209,12 @@ Latencies measureThroughServer(int rate, int periodSize, int periods) {
         SinkWatch watch(rate);
         // The device holds (tlength - 2 * minreq) / 2 of the stream's buffer.
         const double deviceMs = (periods - 2) * periodSize / 2.0 * 1000.0 / rate;
-        // The program's click: cut, then the note, `after` a note too soft
-        // to hear (which keeps the stream running) or after silence.
-        auto once = [&](std::vector<double>& into, bool softNoteBefore, std::chrono::milliseconds after) {
+        // The program's click: cut, then the note, `after` a note soft
+        // enough to stay below -60 dBFS by then (it keeps the stream
+        // running) or after silence.
+        auto once = [&](std::vector<double>& into, int softVelocity, std::chrono::milliseconds after) {
             real.silenciar();
-            if (softNoteBefore) real.enviarMensagem(0x90, kNote + 12, 1);  // far below -60 dBFS
+            if (softVelocity) real.enviarMensagem(0x90, kNote + 24, uint8_t(softVelocity));
             std::this_thread::sleep_for(after);
             watch.arm();
             const Clock::time_point sent = Clock::now();
@@ -226,9 +226,9 @@ Latencies measureThroughServer(int rate, int periodSize, int periods) {
         };
         std::this_thread::sleep_for(std::chrono::seconds(1));  // a monitor's first data come late
         for (int i = 0; watch.ok() && i < 10; ++i) {
-            once(result.woken, false, std::chrono::milliseconds(1500));  // the stream stops after 1 s of silence
-            once(result.running, true, std::chrono::milliseconds(300));
-            once(result.deep, true, std::chrono::milliseconds(1500));  // quiet for a second: deep
+            once(result.woken, 0, std::chrono::milliseconds(1500));  // the stream stops after 1 s of silence
+            once(result.running, 8, std::chrono::milliseconds(300));
+            once(result.deep, 15, std::chrono::milliseconds(1500));  // quiet, not silent, for a second: deep
         }
         setenv("MXMIDI_OFFLINE", "1", 1);
     }

@@ -3,9 +3,9 @@
 // default PCM, that runs only while there is something to hear.
 //
 // Nothing is streamed until a MIDI event leaves voices sounding; the stream
-// stops once every voice has ended and a second of silence has followed, so
-// an idle synthesizer costs neither this process nor the sound server
-// anything. While a note only dies away (quiet, no new events) the stream
+// stops after a second of silence (no voice, or nothing a 16-bit device could
+// play), so an idle synthesizer costs neither this process nor the sound
+// server anything. While a note only dies away (quiet, no new events) the stream
 // buffers deeply and wakes a few times a second; the next event drops that
 // buffer so that it is heard as soon as on a shallow stream. A cut of every
 // sound drops whatever is queued, so that a note right after it is heard as

@@ -412,7 +412,7 @@ TEST(RealStreamDeep, AQuietTailBuffersDeeplyTheNextNoteShallowlyAndSilenceStopsT
     SinkRecorder recorder(kRate);
     recorder.read(kRate / 5);
 
-    click(64, 1);  // far below -40 dBFS throughout
+    click(64, 15);  // between -40 and -90 dBFS for seconds
     recorder.read(kRate * 3 / 10);
     EXPECT_LT(server.bufferedMs(), 30.0) << "deep before a second of quiet";
     recorder.read(kRate * 3 / 2);
