@@ -1,30 +1,42 @@
 // Time from SaidaMIDI::enviarMensagem to the first audible sample of the
-// reference note, with the synthesizer's buffer settings.
+// reference note.
 //
-// The real-time part is the audio queued ahead of the device when the
-// note-on arrives: at worst (periods + 1) * periodSize frames (the device's
-// buffer and the period waiting to enter it). The synthesizer's own part -
-// block quantisation and the attack up to -60 dBFS - is measured by
-// rendering offline, at every position of the note-on within a 64-frame
-// synthesis block. The benchmarks compare the cost of a click (reset,
-// note-on, one period rendered) through the whole library path with the
-// same work done on FluidSynth directly.
+// Measured through a private PulseAudio server with a null sink: the note's
+// first sample above -60 dBFS is watched for on the sink's monitor, and the
+// time it arrives there, plus the device's share of the stream's buffer
+// (what a sound card would still hold before playing it), is the latency.
+// The monitor's own delivery delay only adds to it. Each time as the program
+// clicks (cut, then the note): on a running stream (a soft note has sounded
+// for 300 ms), on a woken one (nothing sounded for 1.5 s: the stream had
+// stopped) and on one that buffered deeply under a soft note for 1.5 s.
+//
+// The synthesizer's own part - block quantisation and the attack up to
+// -60 dBFS - is also measured alone by rendering offline, at every position
+// of the note-on within a 64-frame synthesis block. The benchmarks compare
+// the cost of a click (reset, note-on, one period rendered) through the
+// whole library path with the same work done on FluidSynth directly.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fluidsynth.h>
+#include <pulse/simple.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/collector.h"
 #include "bench/figures.h"
+#include "bench/processes.h"
 #include "midi/saida_midi.h"
 
 namespace {
@@ -115,6 +127,124 @@ void BM_ClickOnFluidSynth(benchmark::State& state) {
 }
 BENCHMARK(BM_ClickOnFluidSynth);
 
+// ---- Through a sound server --------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+// Watches the null sink's monitor and notes when sound first arrives there.
+class SinkWatch {
+public:
+    explicit SinkWatch(int rate) {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(rate), 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.fragsize = kFragment * sizeof(float);
+        pa_ = pa_simple_new(nullptr, "bench_midi_latency", PA_STREAM_RECORD, "tsink.monitor", "watch", &spec,
+                            nullptr, &attr, nullptr);
+        if (pa_) thread_ = std::thread([this] { run(); });
+    }
+    ~SinkWatch() {
+        quit_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (pa_) pa_simple_free(pa_);
+    }
+    bool ok() const { return pa_ != nullptr; }
+    // Forgets what arrived so far; the next sound counts.
+    void arm() {
+        heard_ = false;
+        armed_ = true;
+    }
+    // When sound arrived after arm(), waiting up to a second for it.
+    bool heardAt(Clock::time_point& when) {
+        for (int i = 0; i < 1000 && !heard_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        armed_ = false;
+        when = heardWhen_;
+        return heard_;
+    }
+
+private:
+    static constexpr int kFragment = 48;  // 1 ms at 48 kHz
+    void run() {
+        float buffer[kFragment];
+        while (!quit_) {
+            if (pa_simple_read(pa_, buffer, sizeof buffer, nullptr) < 0) return;
+            const Clock::time_point now = Clock::now();
+            if (!armed_ || heard_) continue;
+            if (std::any_of(buffer, buffer + kFragment, [](float v) { return std::fabs(v) > kAudible; })) {
+                heardWhen_ = now;
+                heard_ = true;
+            }
+        }
+    }
+    pa_simple* pa_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> quit_{false}, armed_{false}, heard_{false};
+    Clock::time_point heardWhen_;
+};
+
+struct Latencies {
+    std::vector<double> running, woken, deep;  // ms
+};
+
+// The real mapper on a private server; empty when there is no server here.
+Latencies measureThroughServer(int rate, int periodSize, int periods) {
+    Latencies result;
+    char model[] = "/tmp/quindral-bench-midi-XXXXXX";
+    const std::filesystem::path run = mkdtemp(model);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    unsetenv("PULSE_SERVER");
+    const pid_t server = bench::iniciar({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                         "--disallow-exit", "--log-level=0", "-L", "module-native-protocol-unix",
+                                         "-L", "module-null-sink sink_name=tsink rate=" + std::to_string(rate)},
+                                        {}, run);
+    bool ready = false;
+    for (int i = 0; i < 50 && !ready && bench::vivo(server); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ready = std::system("pactl info >/dev/null 2>&1") == 0;
+    }
+    if (ready) {
+        unsetenv("MXMIDI_OFFLINE");
+        SaidaMIDI real(MIDI_LIBRARY);
+        real.selecionarInstrumento(0, 24);
+        SinkWatch watch(rate);
+        // The device holds (tlength - 2 * minreq) / 2 of the stream's buffer.
+        const double deviceMs = (periods - 2) * periodSize / 2.0 * 1000.0 / rate;
+        // The program's click: cut, then the note, `after` a note soft
+        // enough to stay below -60 dBFS by then (it keeps the stream
+        // running) or after silence.
+        auto once = [&](std::vector<double>& into, int softVelocity, std::chrono::milliseconds after) {
+            real.silenciar();
+            if (softVelocity) real.enviarMensagem(0x90, kNote + 24, uint8_t(softVelocity));
+            std::this_thread::sleep_for(after);
+            watch.arm();
+            const Clock::time_point sent = Clock::now();
+            real.silenciar();
+            real.enviarMensagem(0x90, kNote, 127);
+            Clock::time_point heard;
+            if (watch.heardAt(heard))
+                into.push_back(std::chrono::duration<double, std::milli>(heard - sent).count() + deviceMs);
+        };
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // a monitor's first data come late
+        for (int i = 0; watch.ok() && i < 10; ++i) {
+            once(result.woken, 0, std::chrono::milliseconds(1500));  // the stream stops after 1 s of silence
+            once(result.running, 8, std::chrono::milliseconds(300));
+            once(result.deep, 15, std::chrono::milliseconds(1500));  // quiet, not silent, for a second: deep
+        }
+        setenv("MXMIDI_OFFLINE", "1", 1);
+    }
+    bench::parar(server);
+    std::filesystem::remove_all(run);
+    return result;
+}
+
+void reportLatencies(const std::string& what, const std::vector<double>& ms) {
+    if (ms.empty()) return;
+    double sum = 0;
+    for (double v : ms) sum += v;
+    bench::reportFigure("midi note-on to sound " + what + " worst ms", *std::max_element(ms.begin(), ms.end()), 2);
+    bench::reportFigure("midi note-on to sound " + what + " mean ms", sum / static_cast<double>(ms.size()), 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,12 +264,17 @@ int main(int argc, char** argv) {
         sum += onset;
     }
     const double msPerFrame = 1000.0 / rate;
-    const double queued = double(periods + 1) * periodSize;
     std::printf("sound font %s, %d Hz, period %d frames, %d periods\n", font, rate, periodSize, periods);
-    bench::reportFigure("midi queued audio ms", queued * msPerFrame, 2);
+    bench::reportFigure("midi queued audio ms", double(periods) * periodSize * msPerFrame, 2);
     bench::reportFigure("midi synth onset worst ms", worst * msPerFrame, 2);
     bench::reportFigure("midi synth onset mean ms", sum / 64 * msPerFrame, 2);
-    bench::reportFigure("midi note-on to sound ms", (queued + worst) * msPerFrame, 2);
+
+    const Latencies real = measureThroughServer(rate, periodSize, periods);
+    if (real.running.empty() || real.woken.empty())
+        std::fprintf(stderr, "bench_midi_latency: no PulseAudio server here; no latency through one\n");
+    reportLatencies("running", real.running);
+    reportLatencies("woken", real.woken);
+    reportLatencies("over a quiet tail", real.deep);
 
     benchmark::Initialize(&argc, argv);
     bench::Collector collector;

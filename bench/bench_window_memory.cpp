@@ -4,11 +4,7 @@
 // capture, analysis and needle movement. Skipped when Xvfb cannot start.
 
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,12 +16,15 @@
 #include <vector>
 
 #include "bench/figures.h"
-
-extern char** environ;
+#include "bench/processes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::iniciar;
+using bench::parar;
+using bench::rssKiB;
+using bench::vivo;
 constexpr int kSegundos = 30;
 
 // An 8-bit mono WAV at 11025 Hz: E2 (82.41 Hz) with its octave.
@@ -53,55 +52,8 @@ void escreverWav(const fs::path& caminho, int segundos) {
     }
 }
 
-// Runs `argv` with `env` added, in `dir`; gives its process id or -1.
-pid_t iniciar(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& dir) {
-    std::vector<std::string> ambiente;
-    for (char** e = environ; *e; ++e) ambiente.emplace_back(*e);
-    ambiente.insert(ambiente.end(), env.begin(), env.end());
-    std::vector<char*> a, e;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    for (const auto& s : ambiente) e.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    e.push_back(nullptr);
-    const fs::path antes = fs::current_path();
-    fs::current_path(dir);  // the tunings file is read from the working directory
-    pid_t pid = -1;
-    const int r = posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), e.data());
-    fs::current_path(antes);
-    return r == 0 ? pid : -1;
-}
-
-void parar(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-}
-
-// VmRSS of `pid` in KiB, -1 when it is gone.
-long rssKiB(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string linha;
-    while (std::getline(f, linha))
-        if (linha.rfind("VmRSS:", 0) == 0) return std::stol(linha.substr(6));
-    return -1;
-}
-
-bool vivo(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
-
 void BM_ProgramRss(benchmark::State& state) {
-    char modelo[] = "/tmp/quindral-bench-rss-XXXXXX";
-    const fs::path pasta = mkdtemp(modelo);
-    const fs::path app = pasta / "app", run = pasta / "run";
-    fs::create_directories(run);
-    fs::permissions(run, fs::perms::owner_all);  // Qt wants its runtime folder private
-    fs::copy(QUINDRAL_APP_DIR, app, fs::copy_options::recursive);
-    std::ofstream(app / "quindral.ini", std::ios::binary) << "[geral]\r\nidioma=English\r\n";
+    const auto [pasta, app, run] = bench::copiarAplicacao(QUINDRAL_APP_DIR);
     escreverWav(pasta / "e2.wav", 10);
 
     const int tela = 90 + static_cast<int>(getpid() % 100);

@@ -5,7 +5,10 @@
  *
  * Output devices:
  *   MXMIDI_MAPPER (0xFFFF, i.e. -1 as 16 bits): the built-in General-MIDI
- *     software synthesizer, playing through the default audio output.
+ *     software synthesizer, playing through the default audio output
+ *     (PulseAudio, else ALSA's default PCM; MXMIDI_AUDIO_DRIVER=pulseaudio
+ *     or alsa allows only that one). It streams only while something
+ *     sounds: an idle mapper costs the sound server nothing.
  *   0 .. GetNumOutDevices()-1: the writable ports of the ALSA sequencer, in
  *     the order the sequencer lists them.
  *

@@ -2,8 +2,9 @@
 
 #include <alsa/asoundlib.h>
 
-#include <mutex>
 #include <vector>
+
+#include "midi/mxmidi32/alsa_errors.h"
 
 namespace mxmidi {
 namespace {
@@ -16,17 +17,8 @@ struct EncoderFreer {
 };
 using SeqPtr = std::unique_ptr<snd_seq_t, SeqCloser>;
 
-void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-// A missing sequencer is a normal answer ("no external devices"), not
-// something for ALSA to print on stderr.
-void silenceAlsa() {
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(quietAlsa); });
-}
-
 SeqPtr openSequencer() {
-    silenceAlsa();
+    silenceAlsaErrors();  // a missing sequencer means "no external devices"
     snd_seq_t* seq = nullptr;
     // Non-blocking: a stuck receiver must never hang the caller.
     if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0) return nullptr;

@@ -2,10 +2,14 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+
+#include "midi/mxmidi32/sound_output.h"
 
 namespace mxmidi {
 namespace {
@@ -15,9 +19,6 @@ struct SettingsDeleter {
 };
 struct SynthDeleter {
     void operator()(fluid_synth_t* s) const { delete_fluid_synth(s); }
-};
-struct DriverDeleter {
-    void operator()(fluid_audio_driver_t* d) const { delete_fluid_audio_driver(d); }
 };
 
 // FluidSynth reports failed drivers on stderr; a failed open is an answer
@@ -37,11 +38,23 @@ bool isFile(const std::filesystem::path& p) {
 
 }  // namespace
 
-struct SynthOutput::Handles {
+struct SynthOutput::Handles final : SoundSource {
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
-    // Declared last so it goes first: the driver's thread renders the synth.
-    std::unique_ptr<fluid_audio_driver_t, DriverDeleter> driver;
+    // Declared last so it goes first: its thread renders the synth.
+    std::unique_ptr<SoundOutput> sound;
+
+    Block render(float* out, int frames) override {
+        fluid_synth_t* s = synth.get();
+        Block block;
+        if (fluid_synth_write_float(s, frames, out, 0, 2, out, 1, 2) != FLUID_OK) {
+            std::fill(out, out + 2 * frames, 0.0f);
+            return block;
+        }
+        for (int i = 0; i < 2 * frames; ++i) block.peak = std::max(block.peak, std::fabs(out[i]));
+        block.voices = fluid_synth_get_active_voice_count(s) > 0;
+        return block;
+    }
 };
 
 std::filesystem::path findSoundFont() {
@@ -80,25 +93,43 @@ std::unique_ptr<SynthOutput> SynthOutput::open(bool offline) {
     // or chorus tail ringing on after the note is cut.
     fluid_settings_setint(s, "synth.reverb.active", 0);
     fluid_settings_setint(s, "synth.chorus.active", 0);
-    fluid_settings_setint(s, "audio.period-size", SynthSettings::periodSize);
-    fluid_settings_setint(s, "audio.periods", SynthSettings::periods);
+    fluid_settings_setint(s, "synth.polyphony", SynthSettings::polyphony);
+    // A General-MIDI font holds some 190 instruments; a tuner plays one.
+    // Samples are read when a channel selects their preset and freed when
+    // none does any more.
+    fluid_settings_setint(s, "synth.dynamic-sample-loading", 1);
 
     h->synth.reset(new_fluid_synth(s));
     if (!h->synth) return nullptr;
-    if (fluid_synth_sfload(h->synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) return nullptr;
+    // No preset on any channel yet: put() selects a channel's default at its
+    // first note-on, so unused channels load nothing.
+    if (fluid_synth_sfload(h->synth.get(), soundFont.c_str(), 0) == FLUID_FAILED) return nullptr;
 
     if (!offline) {
-        for (const char* name : {"pulseaudio", "pipewire", "alsa"}) {
-            if (fluid_settings_setstr(s, "audio.driver", name) != FLUID_OK) continue;  // not built in
-            h->driver.reset(new_fluid_audio_driver(s, h->synth.get()));
-            if (h->driver) break;
-        }
-        if (!h->driver) return nullptr;
+        h->sound = openSoundOutput(*h);
+        if (!h->sound) return nullptr;
     }
     return std::unique_ptr<SynthOutput>(new SynthOutput(std::move(h), std::move(soundFont)));
 }
 
-bool SynthOutput::offline() const { return !handles_->driver; }
+bool SynthOutput::offline() const { return !handles_->sound; }
+
+namespace {
+
+// General MIDI: a channel sounds its default program (from its bank, 128 on
+// the drum channel) until told otherwise.
+void selectDefaultProgram(fluid_synth_t* synth, int channel) {
+    int sfontId = 0, bank = 0, program = 0;
+    if (fluid_synth_get_program(synth, channel, &sfontId, &bank, &program) != FLUID_OK || sfontId != 0) return;
+    fluid_synth_program_change(synth, channel, program);
+}
+
+void unselectAllPrograms(fluid_synth_t* synth) {
+    for (int channel = 0; channel < fluid_synth_count_midi_channels(synth); ++channel)
+        fluid_synth_unset_program(synth, channel);
+}
+
+}  // namespace
 
 int SynthOutput::put(const MidiEvent& e) {
     if (!midiDataValid(e)) return MXMIDI_BAD_EVENT;
@@ -107,18 +138,25 @@ int SynthOutput::put(const MidiEvent& e) {
     int r = FLUID_OK;
     switch (e.status & 0xF0) {
         case 0x80: r = fluid_synth_noteoff(synth, ch, e.data1); break;
-        case 0x90: r = fluid_synth_noteon(synth, ch, e.data1, e.data2); break;
+        case 0x90:
+            if (e.data2 > 0) selectDefaultProgram(synth, ch);
+            r = fluid_synth_noteon(synth, ch, e.data1, e.data2);
+            break;
         case 0xA0: r = fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
         case 0xB0: r = fluid_synth_cc(synth, ch, e.data1, e.data2); break;
         case 0xC0: r = fluid_synth_program_change(synth, ch, e.data1); break;
         case 0xD0: r = fluid_synth_channel_pressure(synth, ch, e.data1); break;
         case 0xE0: r = fluid_synth_pitch_bend(synth, ch, e.data1 | (e.data2 << 7)); break;
         default:
-            if (e.status == 0xFF) r = fluid_synth_system_reset(synth);
+            if (e.status == 0xFF) {
+                r = fluid_synth_system_reset(synth);
+                unselectAllPrograms(synth);  // back to loading on first use
+            }
             // Other system messages (clock, song position...) mean nothing
             // to a synthesizer without a sequencer: accepted, no effect.
             break;
     }
+    if (handles_->sound) handles_->sound->eventApplied(fluid_synth_get_active_voice_count(synth) > 0);
     // A note-off for a key that is not sounding is no failure of the device.
     if ((e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0x90 && e.data2 == 0)) return MXMIDI_OK;
     return r == FLUID_OK ? MXMIDI_OK : MXMIDI_DEVICE_ERROR;
@@ -129,7 +167,9 @@ int SynthOutput::reset() {
     // Voices stop at the next synthesis block; programs and banks stay.
     // All sound off only: an all-notes-off after it would turn the cut back
     // into a slow release, as FluidSynth applies both at the same block.
-    return fluid_synth_all_sounds_off(synth, -1) == FLUID_OK ? MXMIDI_OK : MXMIDI_DEVICE_ERROR;
+    const int r = fluid_synth_all_sounds_off(synth, -1);
+    if (handles_->sound) handles_->sound->soundCut();
+    return r == FLUID_OK ? MXMIDI_OK : MXMIDI_DEVICE_ERROR;
 }
 
 int SynthOutput::render(float* left, float* right, int frames) {

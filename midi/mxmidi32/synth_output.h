@@ -1,6 +1,11 @@
 #pragma once
 // The mapper: a FluidSynth General-MIDI synthesizer playing through the
-// default audio output, or rendered on demand when opened offline.
+// default audio output (sound_output.h: streamed only while something
+// sounds), or rendered on demand when opened offline.
+//
+// Only the samples of the presets selected on some channel are in memory.
+// A channel that never had a program change gets its General-MIDI default
+// (piano, drums on channel 10) at its first note-on.
 
 #include <filesystem>
 #include <memory>
@@ -10,15 +15,17 @@
 
 namespace mxmidi {
 
-// Sound settings of the mapper. A note-on waits at most for the audio
-// already queued, (periods + 1) * periodSize frames (the device's buffer plus
-// the period waiting to enter it), plus one 64-frame synthesis block:
-// 1088 frames at 48 kHz, 22.7 ms. PulseAudio is asked for one period.
+// Sound settings of the mapper. While notes play, the stream keeps `periods`
+// periods queued (16 ms), refilled a period at a time; a note-on waits at
+// most for that audio plus the period being refilled.
 struct SynthSettings {
     static constexpr int sampleRate = 48000;  // Hz; what PulseAudio and PipeWire run at
     static constexpr int periodSize = 256;    // frames per audio write (5.3 ms)
-    static constexpr int periods = 3;         // periods in the device's buffer (ALSA)
+    static constexpr int periods = 3;         // periods queued ahead of the device
     static constexpr double gain = 0.5;       // one note at velocity 127 peaks near 0.2
+    // The program plays one note at a time (two voices); 32 leave room for
+    // chords and drums above General MIDI's 24, and each voice costs 10 kB.
+    static constexpr int polyphony = 32;
 };
 
 // The General-MIDI sound font to use: $MXMIDI_SOUNDFONT when it names a
@@ -28,9 +35,9 @@ std::filesystem::path findSoundFont();
 
 class SynthOutput final : public Output {
 public:
-    // Opens the synthesizer. `offline`: start no audio driver; sound comes
-    // only from render(). Returns nullptr when there is no sound font or no
-    // audio driver (PulseAudio, PipeWire, ALSA, tried in that order) starts.
+    // Opens the synthesizer. `offline`: no audio output; sound comes only
+    // from render(). Returns nullptr when there is no sound font or no audio
+    // output (PulseAudio, then ALSA) is there.
     static std::unique_ptr<SynthOutput> open(bool offline);
     ~SynthOutput() override;
 

@@ -58,11 +58,13 @@ void Label::setWordWrap(bool on) {
 }
 
 void Label::setFontColor(const QColor& color) {
+    if (color == fontColor_) return;  // the needle's tick sets it 20 times a second
     fontColor_ = color;
     update();
 }
 
 void Label::setColor(const QColor& color) {
+    if (color == color_) return;
     color_ = color;
     update();
 }

@@ -52,6 +52,7 @@ public:
     bool wordWrap() const { return wordWrap_; }
     void setWordWrap(bool on);
 
+    // Like the caption, a colour the label already has does not redraw it.
     QColor fontColor() const { return fontColor_; }
     void setFontColor(const QColor& color);
     QColor color() const { return color_; }

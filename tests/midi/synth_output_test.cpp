@@ -3,32 +3,29 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "midi/saida_midi.h"
 #include "pitch.h"
+#include "pulse_server.h"
 
 namespace fs = std::filesystem;
 using midi_test::endOfSound;
 using midi_test::estimateFundamental;
 using midi_test::peak;
-
-extern char** environ;
+using midi_test::PulseServer;
+using midi_test::SinkRecorder;
 
 namespace {
 
@@ -151,74 +148,8 @@ TEST(RealMapper, WithoutAnyAudioOutputTheProgramRunsSilently) {
     saida.enviarMensagem(0x90, 40, 127);
 }
 
-namespace {
-
-// A private PulseAudio server with one null sink, stopped by its process id;
-// should the test die first, the server leaves on its own once idle.
-class PulseServer {
-public:
-    PulseServer() {
-        char dir[] = "/tmp/midi_pulse_XXXXXX";
-        if (!mkdtemp(dir)) return;
-        runtimeDir_ = dir;
-        setenv("XDG_RUNTIME_DIR", dir, 1);
-        unsetenv("PULSE_SERVER");
-        const char* argv[] = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=10", "--disallow-exit",
-                              "-L", "module-native-protocol-unix", "-L", "module-null-sink sink_name=tsink",
-                              nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "pulseaudio", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; pid_ && i < 100 && !ready_; ++i) {
-            ready_ = std::system("pactl info >/dev/null 2>&1") == 0;
-            if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    ~PulseServer() {
-        if (pid_) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (!runtimeDir_.empty()) fs::remove_all(runtimeDir_);
-    }
-    bool ready() const { return ready_; }
-
-private:
-    pid_t pid_ = 0;
-    bool ready_ = false;
-    fs::path runtimeDir_;
-};
-
-// Reads what the null sink plays, as mono floats at `rate` Hz.
-class SinkRecorder {
-public:
-    explicit SinkRecorder(int rate) {
-        const std::string command = "exec parec -d tsink.monitor --raw --format=float32le --channels=1 --rate=" +
-                                    std::to_string(rate) + " --latency-msec=10";
-        pipe_ = popen(command.c_str(), "r");
-    }
-    ~SinkRecorder() {
-        if (pipe_) pclose(pipe_);
-    }
-    std::vector<float> read(size_t frames) {
-        std::vector<float> data(frames);
-        const size_t got = pipe_ ? std::fread(data.data(), sizeof(float), frames, pipe_) : 0;
-        data.resize(got);
-        return data;
-    }
-
-private:
-    FILE* pipe_ = nullptr;
-};
-
-}  // namespace
-
 TEST(RealMapper, PlaysThroughPulseAudio) {
-    if (std::system("command -v pulseaudio >/dev/null && command -v parec >/dev/null") != 0)
-        GTEST_SKIP() << "no PulseAudio here";
+    if (!midi_test::havePulseAudio()) GTEST_SKIP() << "no PulseAudio here";
     unsetenv("MXMIDI_OFFLINE");
     PulseServer server;
     ASSERT_TRUE(server.ready());
@@ -281,4 +212,247 @@ TEST_F(OfflineMapper, LibraryRefusesMalformedEventsAndStaleHandles) {
     EXPECT_EQ(close(h), MXMIDI_BAD_HANDLE);
     EXPECT_EQ(mapper.render(0.01).size(), 0u) << "rendering with no mapper open";
     dlclose(lib);
+}
+
+// General MIDI: a channel that never had a program change plays its default
+// (bank 128 on the drum channel), which is only loaded when first needed.
+TEST_F(OfflineMapper, AChannelWithoutAProgramChangePlaysItsDefaultOnceUsed) {
+    SaidaMIDI saida(kLibrary);
+    Mapper mapper;
+    struct Case {
+        int channel, note, bank;
+    };
+    for (const Case c : {Case{1, 60, 0}, Case{9, 38, 128}}) {
+        SCOPED_TRACE(c.channel);
+        EXPECT_EQ(mapper.program(c.channel).program, -1) << "a preset loaded before any use";
+        saida.silenciar();
+        saida.enviarMensagem(uint8_t(0x90 + c.channel), uint8_t(c.note), 127);
+        EXPECT_EQ(mapper.program(c.channel).bank, c.bank);
+        EXPECT_EQ(mapper.program(c.channel).program, 0);
+        EXPECT_GT(peak(mapper.render(0.2)), 0.02);
+    }
+}
+
+// ---- The stream, on demand ---------------------------------------------------
+
+namespace {
+
+constexpr int kRate = 48000;
+
+// The real mapper, set up as the main window sets it up.
+std::unique_ptr<SaidaMIDI> realSaida() {
+    unsetenv("MXMIDI_OFFLINE");
+    auto saida = std::make_unique<SaidaMIDI>(kLibrary);
+    saida->selecionarInstrumento(0, 24);
+    return saida;
+}
+
+// The real mapper, and an offline twin that gets the same messages: what the
+// sink plays must be exactly what the twin renders.
+class TwinMappers {
+public:
+    TwinMappers() : real_(realSaida()) {
+        setenv("MXMIDI_OFFLINE", "1", 1);
+        twin_ = std::make_unique<SaidaMIDI>(kLibrary);  // the hooks render this one
+        unsetenv("MXMIDI_OFFLINE");
+        twin_->selecionarInstrumento(0, 24);
+    }
+    bool open() const { return real_->estaAberta() && twin_->estaAberta(); }
+    void note(int n, int velocity) {
+        for (SaidaMIDI* s : {real_.get(), twin_.get()}) {
+            s->silenciar();
+            s->enviarMensagem(0x90, uint8_t(n), uint8_t(velocity));
+        }
+    }
+    // The twin plays out the cut, as the real one does, so that its next
+    // rendering begins with the next note.
+    void cut() {
+        for (SaidaMIDI* s : {real_.get(), twin_.get()}) s->silenciar();
+        mapper_.render(0.1);
+    }
+    std::vector<float> rendered(double seconds) const { return mapper_.render(seconds); }
+
+private:
+    std::unique_ptr<SaidaMIDI> real_, twin_;
+    Mapper mapper_;
+};
+
+// Whether the recording, from the sound's start, is the rendering's first
+// `frames` frames: every sample in order within 1e-4. The one thing allowed
+// is what the server does when a busy machine makes the stream late (an
+// underrun): silence, after which the sound goes on within a few periods of
+// where it was. A click, a cut or a jump is a mismatch.
+testing::AssertionResult playedAsRendered(const std::vector<float>& recorded, const std::vector<float>& rendered,
+                                          size_t frames) {
+    constexpr size_t kSlack = 512, kCheck = 32;
+    auto same = [&](size_t i, size_t j) {
+        if (i + kCheck > recorded.size() || j + kCheck > rendered.size()) return false;
+        for (size_t k = 0; k < kCheck; ++k)
+            if (std::fabs(recorded[i + k] - rendered[j + k]) > 1e-4f) return false;
+        return true;
+    };
+    // The same threshold finds the same first sample in both.
+    size_t i = midi_test::startOfSound(recorded, 1e-3f);
+    const size_t o0 = midi_test::startOfSound(rendered, 1e-3f);
+    if (i >= recorded.size() || o0 + frames > rendered.size()) return testing::AssertionFailure() << "no sound";
+    for (size_t j = o0; j < o0 + frames; ++i, ++j) {
+        if (i >= recorded.size()) return testing::AssertionFailure() << "recording ends " << j - o0 << " frames in";
+        if (std::fabs(recorded[i] - rendered[j]) <= 1e-4f) continue;
+        size_t zeros = 0;
+        while (i + zeros < recorded.size() && recorded[i + zeros] == 0.0f) ++zeros;
+        // Nearest first: a periodic note also matches a period away.
+        const size_t from = i + zeros;
+        size_t k = j;
+        for (size_t d = 1; zeros > 0 && !same(from, k) && d <= kSlack; ++d)
+            if (!same(from, k = j + d) && j >= d) k = j - d;
+        if (zeros == 0 || !same(from, k))
+            return testing::AssertionFailure() << "frame " << j - o0 << " of the note: " << recorded[i]
+                                               << " played, " << rendered[j] << " rendered";
+        i = from - 1;
+        j = k - 1;
+    }
+    return testing::AssertionSuccess();
+}
+
+std::vector<float> steady(const std::vector<float>& sound) {
+    const size_t start = midi_test::startOfSound(sound, 1e-3f);
+    if (start + kRate * 6 / 10 > sound.size()) return {};
+    return std::vector<float>(sound.begin() + start + kRate / 10, sound.begin() + start + kRate * 6 / 10);
+}
+
+// A busy machine may make a stream late, and the server then plays silence
+// until it catches up: a fault of the stream shows every time, lateness
+// only now and then. Up to three tries.
+template <typename Try>
+testing::AssertionResult inOneOfThreeTries(Try attempt) {
+    std::string failures;
+    for (int i = 0; i < 3; ++i) {
+        const testing::AssertionResult result = attempt();
+        if (result) return result;
+        failures += std::string(i ? "; " : "") + result.message();
+    }
+    return testing::AssertionFailure() << failures;
+}
+
+// Waits up to five seconds for the server to have no playback stream.
+bool streamGone(const PulseServer& server) {
+    for (int i = 0; i < 50; ++i) {
+        if (server.playbackStreams() == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+}  // namespace
+
+// Nothing streams before a note or once all has been silent for a while;
+// the note that starts the stream is heard from its first sample exactly as
+// rendered for its first 100 ms (no click, nothing missing), at its pitch.
+TEST(RealStream, ANoteWakesTheStreamAndSoundsWhole) {
+    if (!midi_test::havePulseAudio()) GTEST_SKIP() << "no PulseAudio here";
+    PulseServer server;
+    ASSERT_TRUE(server.ready());
+    TwinMappers mappers;
+    ASSERT_TRUE(mappers.open());
+    EXPECT_EQ(server.playbackStreams(), 0) << "streaming with nothing to play";
+
+    std::vector<float> recorded;
+    EXPECT_TRUE(inOneOfThreeTries([&] {
+        mappers.cut();
+        if (!streamGone(server)) return testing::AssertionFailure() << "still streaming silence";
+        SinkRecorder recorder(kRate);
+        recorder.read(kRate / 5);
+        mappers.note(40, 127);
+        recorded = recorder.read(kRate * 3 / 2);
+        return playedAsRendered(recorded, mappers.rendered(1.0), kRate / 10);
+    }));
+    EXPECT_NEAR(estimateFundamental(steady(recorded), kRate, 40, 1000), 82.41, 82.41 * 0.005);
+}
+
+// Without PulseAudio's client library in between (here ALSA's default PCM
+// still leads to the test's server): the note sounds at its pitch, and the
+// stream goes once all is silent.
+TEST(RealStreamAlsa, ANoteSoundsAndSilenceStopsTheStream) {
+    if (!midi_test::havePulseAudio()) GTEST_SKIP() << "no PulseAudio here";
+    PulseServer server;
+    ASSERT_TRUE(server.ready());
+    setenv("MXMIDI_AUDIO_DRIVER", "alsa", 1);
+    const std::unique_ptr<SaidaMIDI> real = realSaida();
+    unsetenv("MXMIDI_AUDIO_DRIVER");
+    SaidaMIDI& saida = *real;
+    ASSERT_TRUE(saida.estaAberta());
+    EXPECT_EQ(server.playbackStreams(), 0) << "streaming with nothing to play";
+
+    SinkRecorder recorder(kRate);
+    recorder.read(kRate / 5);
+    saida.silenciar();
+    saida.enviarMensagem(0x90, 40, 127);
+    EXPECT_NEAR(estimateFundamental(steady(recorder.read(kRate * 3 / 2)), kRate, 40, 1000), 82.41, 82.41 * 0.005);
+    saida.silenciar();
+    EXPECT_TRUE(streamGone(server)) << "still streaming silence";
+}
+
+// A note that only rings on quietly moves the stream to a deep buffer (the
+// server then holds a good part of half a second); the next note brings it
+// back to a shallow one and is heard at its pitch; once all is silent the
+// stream goes.
+TEST(RealStreamDeep, AQuietTailBuffersDeeplyTheNextNoteShallowlyAndSilenceStopsTheStream) {
+    if (!midi_test::havePulseAudio()) GTEST_SKIP() << "no PulseAudio here";
+    PulseServer server;
+    ASSERT_TRUE(server.ready());
+    const std::unique_ptr<SaidaMIDI> real = realSaida();
+    SaidaMIDI& saida = *real;
+    ASSERT_TRUE(saida.estaAberta());
+    auto click = [&](int note, int velocity) {
+        saida.silenciar();
+        saida.enviarMensagem(0x90, uint8_t(note), uint8_t(velocity));
+    };
+    // Recording keeps the null sink playing in real time, as a sound card
+    // does; idle, it runs seconds ahead.
+    SinkRecorder recorder(kRate);
+    recorder.read(kRate / 5);
+
+    click(64, 15);  // between -40 and -90 dBFS for seconds
+    recorder.read(kRate * 3 / 10);
+    EXPECT_LT(server.bufferedMs(), 30.0) << "deep before a second of quiet";
+    recorder.read(kRate * 3 / 2);
+    EXPECT_GT(server.bufferedMs(), 100.0) << "still shallow after a second of quiet";
+
+    click(45, 127);
+    EXPECT_NEAR(estimateFundamental(steady(recorder.read(kRate)), kRate, 40, 1000), noteHz(45), noteHz(45) * 0.005);
+    EXPECT_LT(server.bufferedMs(), 30.0) << "still deep after a loud note";
+
+    saida.silenciar();
+    EXPECT_TRUE(streamGone(server)) << "still streaming silence";
+}
+
+// A server that goes away, while the stream stopped or ran, leaves the next
+// note silent and the caller unharmed; once it is back, notes sound again.
+TEST(RealStreamServerGone, NotesSoundAgainOnceTheServerIsBack) {
+    if (!midi_test::havePulseAudio()) GTEST_SKIP() << "no PulseAudio here";
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "stream running" : "stream stopped");
+        PulseServer server;
+        ASSERT_TRUE(server.ready());
+        const std::unique_ptr<SaidaMIDI> real = realSaida();
+        SaidaMIDI& saida = *real;
+        ASSERT_TRUE(saida.estaAberta());
+        if (running) {
+            saida.enviarMensagem(0x90, 40, 127);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        server.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        saida.silenciar();
+        saida.enviarMensagem(0x90, 45, 127);  // nowhere to go: nothing happens
+
+        server.start();
+        ASSERT_TRUE(server.ready());
+        SinkRecorder recorder(kRate);
+        ASSERT_EQ(recorder.read(kRate / 5).size(), size_t(kRate / 5));
+        saida.silenciar();
+        saida.enviarMensagem(0x90, 45, 127);
+        EXPECT_NEAR(estimateFundamental(steady(recorder.read(kRate * 3 / 2)), kRate, 40, 1000), noteHz(45),
+                    noteHz(45) * 0.005);
+    }
 }

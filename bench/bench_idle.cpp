@@ -1,0 +1,133 @@
+// What the tuner costs while it waits, measured the way a user runs it: the
+// real quindral started from a private copy of its application folder on a
+// virtual X screen (Xvfb), capturing from a private PulseAudio server whose
+// default source is a 110 Hz sine and whose default sink is a null sink.
+// One reference tone is played 5 s after the start (space); after 15 s of
+// warm-up, 30 s are measured from /proc: CPU time (utime + stime) of the
+// program, of its main thread and of the sound server, and the program's
+// resident memory at the end. The same sound font choice as the program's
+// (the best installed; MXMIDI_SOUNDFONT overrides it).
+//
+// The floor, in the same run and on the same screen: a bare Qt window of
+// the main window's size. Skipped when Xvfb or PulseAudio cannot start.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "bench/figures.h"
+#include "bench/processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::cpuSeconds;
+using bench::iniciar;
+using bench::parar;
+using bench::vivo;
+
+constexpr auto kToque = std::chrono::seconds(5);
+constexpr auto kAquecimento = std::chrono::seconds(15);
+constexpr auto kMedida = std::chrono::seconds(30);
+
+using Relogio = std::chrono::steady_clock;
+
+// CPU seconds of everything measured, at one moment.
+struct Amostra {
+    Relogio::time_point quando;
+    double programa, principal, servidor, janela;
+};
+
+// A command through the shell with the bench's environment plus `env`.
+bool comando(const std::string& env, const std::string& linha) {
+    return std::system((env + " " + linha + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void BM_IdleProgram(benchmark::State& state) {
+    const auto [pasta, app, run] = bench::copiarAplicacao(QUINDRAL_APP_DIR);
+
+    const std::string display = ":" + std::to_string(200 + getpid() % 100);
+    const std::string ambiente = "XDG_RUNTIME_DIR=" + run.string() + " DISPLAY=" + display;
+    const std::vector<std::string> env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
+                                          "XDG_RUNTIME_DIR=" + run.string()};
+    unsetenv("PULSE_SERVER");  // the private server is found through XDG_RUNTIME_DIR
+    for (auto _ : state) {
+        const pid_t x = iniciar({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, pasta);
+        const pid_t servidor = iniciar({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                        "--disallow-exit", "--log-target=stderr", "--log-level=0", "-L",
+                                        "module-native-protocol-unix", "-L", "module-null-sink sink_name=tsink",
+                                        "-L", "module-sine-source source_name=sine frequency=110"},
+                                       {"XDG_RUNTIME_DIR=" + run.string()}, pasta);
+        bool pronto = false;
+        for (int i = 0; i < 50 && !pronto; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pronto = comando(ambiente, "pactl info");
+        }
+        pronto = pronto && vivo(x) && comando(ambiente, "pactl set-default-source sine") &&
+                 comando(ambiente, "pactl set-default-sink tsink");
+        if (!pronto) {
+            parar(servidor);
+            parar(x);
+            state.SkipWithError("Xvfb or PulseAudio is not available");
+            break;
+        }
+
+        const Relogio::time_point inicio = Relogio::now();
+        const pid_t p = iniciar({(app / "quindral").string()}, env, app);
+        const pid_t janela = iniciar({BARE_WINDOW}, env, pasta);
+        std::this_thread::sleep_until(inicio + kToque);
+        // The window under the pointer of a screen without a window manager
+        // takes the keys once focused.
+        comando(ambiente, "xdotool search --sync --onlyvisible --pid " + std::to_string(p) + " . windowfocus key space");
+        std::this_thread::sleep_until(inicio + kAquecimento);
+
+        const std::string principal = "/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/stat";
+        auto amostra = [&] {
+            return Amostra{Relogio::now(), cpuSeconds(p), cpuSeconds(principal), cpuSeconds(servidor),
+                           cpuSeconds(janela)};
+        };
+        const Amostra a = amostra();
+        std::this_thread::sleep_until(inicio + kAquecimento + kMedida);
+        const Amostra b = amostra();
+        const long kib = vivo(p) ? bench::rssKiB(p) : -1;
+        parar(janela);
+        parar(p);
+        parar(servidor);
+        parar(x);
+        if (kib < 0 || a.programa < 0 || b.servidor < 0 || b.janela < 0) {
+            state.SkipWithError("the program, the window or the server did not keep running");
+            break;
+        }
+
+        const double segundos = std::chrono::duration<double>(b.quando - a.quando).count();
+        auto pct = [&](double antes, double depois) { return 100.0 * (depois - antes) / segundos; };
+        const double programa = pct(a.programa, b.programa), servidorPct = pct(a.servidor, b.servidor);
+        const double janelaPct = pct(a.janela, b.janela);
+        state.counters["program_pct"] = programa;
+        state.counters["server_pct"] = servidorPct;
+        bench::reportFigure("idle_cpu_total_pct", programa + servidorPct, 2);
+        bench::reportFigure("idle_cpu_program_pct", programa, 2);
+        bench::reportFigure("idle_cpu_main_thread_pct", pct(a.principal, b.principal), 2);
+        bench::reportFigure("idle_cpu_sound_server_pct", servidorPct, 2);
+        bench::reportFigure("idle_cpu_bare_qt_window_pct", janelaPct, 3);
+        bench::reportFigure("idle_rss_mb", static_cast<double>(kib) / 1024.0, 1);
+        // The bare window rarely wakes; a floor of a few clock ticks is still
+        // a floor, not zero.
+        const double piso = std::max(janelaPct, 100.0 / sysconf(_SC_CLK_TCK) / segundos);
+        bench::reportFigure("idle_cpu_program_vs_bare_qt_window ratio", programa / piso, 1);
+    }
+    fs::remove_all(pasta);
+}
+
+BENCHMARK(BM_IdleProgram)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

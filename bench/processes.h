@@ -1,0 +1,100 @@
+#pragma once
+// What a whole-program benchmark prepares, starts, watches and stops: a
+// private copy of the application folder, the programs (Xvfb, a sound
+// server, the program itself), and what /proc says of them.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+// A new temporary folder holding a copy of the application folder `app`
+// (language English, so no chooser opens) and a private runtime folder.
+struct PastaPrivada {
+    std::filesystem::path pasta, app, run;
+};
+inline PastaPrivada copiarAplicacao(const std::filesystem::path& origem) {
+    char modelo[] = "/tmp/quindral-bench-XXXXXX";
+    PastaPrivada p;
+    p.pasta = mkdtemp(modelo);
+    p.app = p.pasta / "app";
+    p.run = p.pasta / "run";
+    std::filesystem::create_directories(p.run);
+    std::filesystem::permissions(p.run, std::filesystem::perms::owner_all);  // Qt and PulseAudio want it private
+    std::filesystem::copy(origem, p.app, std::filesystem::copy_options::recursive);
+    std::ofstream(p.app / "quindral.ini", std::ios::binary) << "[geral]\r\nidioma=English\r\n";
+    return p;
+}
+
+// Runs `argv` in `dir` with the environment plus `env`; its process id or -1.
+inline pid_t iniciar(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     const std::filesystem::path& dir) {
+    std::vector<std::string> ambiente;
+    for (char** e = environ; *e; ++e) ambiente.emplace_back(*e);
+    ambiente.insert(ambiente.end(), env.begin(), env.end());
+    std::vector<char*> a, e;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    for (const auto& s : ambiente) e.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    e.push_back(nullptr);
+    const std::filesystem::path antes = std::filesystem::current_path();
+    std::filesystem::current_path(dir);  // the tunings file is read from the working directory
+    pid_t pid = -1;
+    const int r = posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), e.data());
+    std::filesystem::current_path(antes);
+    return r == 0 ? pid : -1;
+}
+
+inline void parar(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+}
+
+inline bool vivo(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+// VmRSS of `pid` in KiB, -1 when it is gone.
+inline long rssKiB(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string linha;
+    while (std::getline(f, linha))
+        if (linha.rfind("VmRSS:", 0) == 0) return std::stol(linha.substr(6));
+    return -1;
+}
+
+// utime + stime of a process (`/proc/<pid>/stat`) or of one of its threads
+// (`/proc/<pid>/task/<tid>/stat`), in seconds; -1 when it is gone.
+inline double cpuSeconds(const std::string& statPath) {
+    std::ifstream f(statPath);
+    std::string stat;
+    if (!std::getline(f, stat)) return -1;
+    std::istringstream campos(stat.substr(stat.rfind(')') + 2));  // the name may hold spaces
+    std::string campo;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && campos >> campo; ++i) {
+        if (i == 14) utime = std::stol(campo);
+        if (i == 15) stime = std::stol(campo);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+inline double cpuSeconds(pid_t pid) { return cpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+
+}  // namespace bench

@@ -1,0 +1,21 @@
+#include "midi/mxmidi32/sound_output.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "midi/mxmidi32/alsa_output.h"
+#include "midi/mxmidi32/pulse_output.h"
+
+namespace mxmidi {
+
+std::unique_ptr<SoundOutput> openSoundOutput(SoundSource& source) {
+    const char* chosen = std::getenv("MXMIDI_AUDIO_DRIVER");
+    const std::string only = chosen ? chosen : "";
+    if (only.empty() || only == "pulseaudio")
+        if (auto pulse = PulseOutput::open(source)) return pulse;
+    if (only.empty() || only == "alsa")
+        if (auto alsa = AlsaOutput::open(source)) return alsa;
+    return nullptr;
+}
+
+}  // namespace mxmidi
