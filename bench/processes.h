@@ -41,8 +41,16 @@ inline PastaPrivada copiarAplicacao(const std::filesystem::path& origem) {
 // Runs `argv` in `dir` with the environment plus `env`; its process id or -1.
 inline pid_t iniciar(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                      const std::filesystem::path& dir) {
+    // `env` replaces what the environment says of the same names: a desktop
+    // session's own XDG_RUNTIME_DIR must not win over the private one.
+    const auto nome = [](const std::string& v) { return v.substr(0, v.find('=') + 1); };
     std::vector<std::string> ambiente;
-    for (char** e = environ; *e; ++e) ambiente.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        bool substituida = false;
+        for (const auto& novo : env) substituida = substituida || nome(novo) == nome(v);
+        if (!substituida) ambiente.push_back(v);
+    }
     ambiente.insert(ambiente.end(), env.begin(), env.end());
     std::vector<char*> a, e;
     for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
