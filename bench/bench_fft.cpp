@@ -5,10 +5,10 @@
 
 #include "audio/fft_tables.h"
 #include "bench/collector.h"
+#include "bench/fftw_reference.h"
 #include "bench/figures.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <cstdint>
 #include <map>
@@ -43,32 +43,17 @@ void BM_FftAnalysisPerBlock(benchmark::State& state) {
 BENCHMARK(BM_FftAnalysisPerBlock)->Unit(benchmark::kNanosecond);
 
 void BM_FftwPerBlock(benchmark::State& state) {
-    fftw_complex* in = fftw_alloc_complex(kPoints);
-    fftw_complex* out = fftw_alloc_complex(kPoints);
-    const fftw_plan plan = fftw_plan_dft_1d(kPoints, in, out, FFTW_FORWARD, FFTW_MEASURE);
     const std::vector<std::uint8_t> block = randomBlock();
-    for (int i = 0; i < kPoints; ++i) {
-        in[i][0] = double(block[std::size_t(i % kBlock)] * 64 - 8192);
-        in[i][1] = 0.0;
-    }
-    for (auto _ : state) {
-        fftw_execute(plan);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    fftw_destroy_plan(plan);
-    fftw_free(in);
-    fftw_free(out);
+    std::vector<double> samples(kPoints);
+    for (int i = 0; i < kPoints; ++i) samples[std::size_t(i)] = double(block[std::size_t(i % kBlock)] * 64 - 8192);
+    bench::runFftwComplex(state, samples);
 }
 BENCHMARK(BM_FftwPerBlock)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
+    const bench::Collector collector = bench::runBenchmarks(argc, argv);
 
     const auto ours = collector.nanoseconds.find("BM_FftAnalysisPerBlock");
     const auto fftw = collector.nanoseconds.find("BM_FftwPerBlock");

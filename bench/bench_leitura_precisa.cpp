@@ -7,11 +7,11 @@
 #include "audio/captura_afinador.h"
 #include "audio/fft_tables.h"
 #include "bench/collector.h"
+#include "bench/fftw_reference.h"
 #include "bench/figures.h"
 #include "tuner/core/estimador_frequencia.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <cmath>
 #include <cstdint>
@@ -54,24 +54,7 @@ void BM_LeituraPrecisaPerBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_LeituraPrecisaPerBlock)->Unit(benchmark::kNanosecond);
 
-void BM_FftwComplex16384(benchmark::State& state) {
-    fftw_complex* in = fftw_alloc_complex(kPoints);
-    fftw_complex* out = fftw_alloc_complex(kPoints);
-    const fftw_plan plan = fftw_plan_dft_1d(kPoints, in, out, FFTW_FORWARD, FFTW_MEASURE);
-    const std::vector<double> samples = stringSamples(kPoints);
-    for (int i = 0; i < kPoints; ++i) {
-        in[i][0] = samples[std::size_t(i)];
-        in[i][1] = 0.0;
-    }
-    for (auto _ : state) {
-        fftw_execute(plan);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    fftw_destroy_plan(plan);
-    fftw_free(in);
-    fftw_free(out);
-}
+void BM_FftwComplex16384(benchmark::State& state) { bench::runFftwComplex(state, stringSamples(kPoints)); }
 BENCHMARK(BM_FftwComplex16384)->Unit(benchmark::kNanosecond);
 
 void BM_AnalyserPerBlock(benchmark::State& state) {
@@ -91,10 +74,7 @@ BENCHMARK(BM_AnalyserPerBlock)->Unit(benchmark::kNanosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
+    const bench::Collector collector = bench::runBenchmarks(argc, argv);
 
     const double leitura = collector.cpuNanosecondsOf("BM_LeituraPrecisaPerBlock");
     const double fftw = collector.cpuNanosecondsOf("BM_FftwComplex16384");

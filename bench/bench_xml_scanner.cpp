@@ -58,10 +58,7 @@ BENCHMARK(BM_EveryEntryBroken)->Arg(kEntries)->Arg(4 * kEntries)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
+    const bench::Collector collector = bench::runBenchmarks(argc, argv);
 
     const auto perEntry = [&](const std::string& name, int entries) {
         const auto it = collector.nanoseconds.find(name);

@@ -35,4 +35,14 @@ public:
     std::map<std::string, double> cpuNanoseconds;  // CPU time, by benchmark name
 };
 
+// Runs the benchmarks the command line selects and gives their times, for
+// the figures and ratios the program then reports.
+inline Collector runBenchmarks(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    return collector;
+}
+
 }  // namespace bench
