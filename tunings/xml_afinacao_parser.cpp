@@ -118,14 +118,49 @@ void XMLAfinacaoParser::traduzirTextos(std::vector<Afinacao>& lista) const {
 
 std::string XMLAfinacaoParser::expandirChaves(std::string texto) const {
     static const std::string secao = "xmlAfinacao";
+    if (texto.find('#') == std::string::npos) return texto;  // most names hold no key
+    // Everything before a key holds no "#", so the text still to read is the
+    // last inserted text, then what followed its key, and so on down to the
+    // rest of the original: a stack of at most maximoExpansoes + 1 texts, each
+    // read once, while the result grows at its end.
+    struct Trecho {
+        std::string texto;
+        std::size_t pos = 0;
+    };
+    std::vector<Trecho> pendentes;
+    pendentes.push_back({std::move(texto)});
+    const auto proximo = [&]() -> std::optional<char> {
+        while (!pendentes.empty() && pendentes.back().pos == pendentes.back().texto.size()) pendentes.pop_back();
+        if (pendentes.empty()) return std::nullopt;
+        return pendentes.back().texto[pendentes.back().pos++];
+    };
+
+    std::string resultado;
+    resultado.reserve(pendentes.back().texto.size());
     int expansoes = 0;
-    for (std::size_t p = texto.find('#'); p != std::string::npos; p = texto.find('#')) {
-        const std::string chave = texto.substr(p + 1, 3);
-        texto.erase(p, 1 + chave.size());
+    while (!pendentes.empty()) {
+        Trecho& atual = pendentes.back();
+        const std::size_t cerquilha = atual.texto.find('#', atual.pos);
+        const std::size_t fim = cerquilha == std::string::npos ? atual.texto.size() : cerquilha;
+        resultado.append(atual.texto, atual.pos, fim - atual.pos);
+        atual.pos = fim;
+        if (cerquilha == std::string::npos) {
+            pendentes.pop_back();
+            continue;
+        }
+        std::string chave = atual.texto.substr(atual.pos + 1, 3);
+        atual.pos += 1 + chave.size();
+        // The key's three characters may run on past the end of an inserted text.
+        while (chave.size() < 3) {
+            const auto c = proximo();
+            if (!c) break;
+            chave += *c;
+        }
         if (expansoes < maximoExpansoes && obterTexto_) {
-            texto.insert(p, obterTexto_(secao, chave));
             ++expansoes;
+            std::string inserido = obterTexto_(secao, chave);
+            if (!inserido.empty()) pendentes.push_back({std::move(inserido)});
         }
     }
-    return texto;
+    return resultado;
 }

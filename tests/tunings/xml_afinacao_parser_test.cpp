@@ -275,6 +275,21 @@ TEST_F(LeitorTest, KeysAreReplacedByTheLanguageTexts) {
     EXPECT_EQ(leitor_.expandirChaves("a#pi1b"), "ab");
 }
 
+// Names of megabytes, which fit in a tunings file, are expanded in one pass:
+// searching the text again from its start after each key took 27 s for the
+// first one.
+TEST_F(LeitorTest, KeysOfHugeNamesAreExpandedInOnePass) {
+    idioma_ = {{"gtr", "Guitar"}};
+    EXPECT_EQ(leitor_.expandirChaves(std::string(4'000'000, '#')), "");
+
+    constexpr int vezes = 1'000'000;
+    std::string nome, esperado;
+    for (int i = 0; i < vezes; ++i) nome += "a#gtr";
+    for (int i = 0; i < XMLAfinacaoParser::maximoExpansoes; ++i) esperado += "aGuitar";
+    esperado += std::string(vezes - XMLAfinacaoParser::maximoExpansoes, 'a');
+    EXPECT_EQ(leitor_.expandirChaves(nome), esperado);
+}
+
 TEST_F(LeitorTest, ReadingExpandsInstrumentAndTypeOfEveryRecord) {
     idioma_ = {{"gtr", "Guitar"}, {"std", "Standard"}};
     const std::string xml = documento(entrada("#gtr", "#std", "6", seis) + entrada("Bass", "", "4", quatro) +
