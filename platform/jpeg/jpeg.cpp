@@ -38,6 +38,16 @@ void emitMessage(j_common_ptr cinfo, int level) {
 
 void silent(j_common_ptr) {}
 
+// A progressive picture is read scan by scan, each over the whole image:
+// past kMaxScans the file is costing time no real picture needs.
+void countScans(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kMaxScans) return;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxScans);
+    std::longjmp(err->jump, 1);
+}
+
 void installErrors(ErrorManager& err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = errorExit;
@@ -49,6 +59,7 @@ void installErrors(ErrorManager& err) {
 struct Decoder {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
+    jpeg_progress_mgr progress{countScans, 0, 0, 0, 0};
     bool created = false;
     ~Decoder() {
         if (created) jpeg_destroy_decompress(&cinfo);
@@ -74,10 +85,19 @@ int runDecode(Decoder& d, const std::uint8_t* data, std::size_t size, Picture& o
     d.created = true;
     jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.cinfo, TRUE);
+    // The size is judged from the header alone: jpeg_start_decompress
+    // already allocates for the whole image and, for a progressive one,
+    // reads every scan.
+    const std::int64_t pixels = static_cast<std::int64_t>(d.cinfo.image_width) * d.cinfo.image_height;
+    if (pixels > kMaxPixels || pixels * d.cinfo.num_components > kMaxPixels * 3) return 3;
+    // Whatever the sampling factors make libjpeg want beyond that (thin
+    // pictures padded to whole blocks of a large MCU) stays a few times the
+    // bitmap; past it libjpeg asks for a backing store and fails.
+    d.cinfo.mem->max_memory_to_use = static_cast<long>(kMemoryAllowance + kMemoryPerBitmap * pixels * 3);
+    d.cinfo.progress = &d.progress;
     d.cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d.cinfo);
     if (d.cinfo.output_components != 3) return 2;
-    if (static_cast<std::int64_t>(d.cinfo.output_width) * d.cinfo.output_height > kMaxPixels) return 3;
     out.width = static_cast<int>(d.cinfo.output_width);
     out.height = static_cast<int>(d.cinfo.output_height);
     out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);

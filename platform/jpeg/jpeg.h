@@ -17,10 +17,18 @@ QUINDRAL_EXCEPTION_CLASS(EJPEG, Exception)
 // images are converted; bytes after the image's end are not read). Raises
 // EJPEG for data that is not a complete, valid JPEG image: truncated or
 // corrupt data counts as broken, as do colour spaces libjpeg cannot turn
-// into RGB and images of more than kMaxPixels pixels.
+// into RGB. Hostile files are refused before they cost much: an image of
+// more than kMaxPixels pixels (or kMaxPixels * 3 samples) as soon as its
+// header is read, a progressive one of more than kMaxScans scans, and one
+// that would make libjpeg hold more than kMemoryPerBitmap times the
+// picture's bitmap (plus kMemoryAllowance for its tables).
 Picture decode(const std::uint8_t* data, std::size_t size);
 
 inline constexpr std::int64_t kMaxPixels = 64LL * 1024 * 1024;
+// libjpeg's own progressive scripts use 6 to 10 scans.
+inline constexpr int kMaxScans = 100;
+inline constexpr std::int64_t kMemoryPerBitmap = 4;
+inline constexpr std::int64_t kMemoryAllowance = 1024 * 1024;  // bytes
 
 // Encodes `picture` (quality 1..100) as a baseline JFIF file. Raises EJPEG
 // when the picture is empty or its byte count does not match its size.

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "tests/support/heap_peak.h"
+#include "tests/support/progressive_jpeg.h"
 
 namespace {
 
@@ -73,6 +77,75 @@ TEST(Jpeg, RandomGarbageNeverCrashes) {
             const Picture p = decode(bytes.data(), bytes.size());
             EXPECT_EQ(p.rgb.size(), std::size_t(p.width) * p.height * 3);
         } catch (const EJPEG&) {
+        }
+    }
+}
+
+// Decodes `bytes`; the error text, or "" when a picture came out.
+std::string decodeError(const std::vector<std::uint8_t>& bytes, Picture* picture = nullptr) {
+    try {
+        Picture p = decode(bytes.data(), bytes.size());
+        if (picture) *picture = std::move(p);
+        return {};
+    } catch (const EJPEG& e) {
+        return e.message();
+    }
+}
+
+// Hostile pictures are refused, and refusing them takes little memory:
+// before the size was judged from the header, the first one held 2.1 GB.
+TEST(Jpeg, HostilePicturesAreRefusedCheaply) {
+    using test_support::progressiveGreyJpeg;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        std::size_t heapBound;
+    } cases[] = {
+        {"2 MiB progressive 32768 x 32768", progressiveGreyJpeg(32768, 32768), "JPEG image too large", 1 << 20},
+        {"progressive 16384 x 16384", progressiveGreyJpeg(16384, 16384), "JPEG image too large", 1 << 20},
+        // One column, blocks padded to 4 x 4: 4 MiB of coefficients for a
+        // 192 KB bitmap.
+        {"thin, padded to large blocks", progressiveGreyJpeg(1, 65500, 0, 4), "JPEG error: Backing store not supported",
+         std::size_t(platform::jpeg::kMemoryAllowance + platform::jpeg::kMemoryPerBitmap * 65500 * 3 + (1 << 20))},
+        {"127 scans", progressiveGreyJpeg(64, 64, 63), "JPEG error: more than 100 scans", 1 << 20},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto peak = test_support::peakHeapGrowth([&] { error = decodeError(c.bytes); });
+        EXPECT_EQ(error, c.error) << c.name;
+        if (peak) {
+            EXPECT_LT(*peak, c.heapBound) << c.name;
+        }
+    }
+}
+
+// The same kinds of picture within the limits decode, each in its memory
+// bound: the picture, and at most kMemoryPerBitmap times it in libjpeg.
+TEST(Jpeg, ProgressivePicturesWithinTheLimitsDecode) {
+    using test_support::progressiveGreyJpeg;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int width, height;
+    } cases[] = {
+        {"1024 x 1024", progressiveGreyJpeg(1024, 1024), 1024, 1024},
+        {"thin", progressiveGreyJpeg(1, 65500), 1, 65500},
+        {"81 scans", progressiveGreyJpeg(64, 64, 40), 64, 64},
+    };
+    for (const Case& c : cases) {
+        Picture p;
+        std::string error;
+        const auto peak = test_support::peakHeapGrowth([&] { error = decodeError(c.bytes, &p); });
+        ASSERT_EQ(error, "") << c.name;
+        EXPECT_EQ(p.width, c.width) << c.name;
+        EXPECT_EQ(p.height, c.height) << c.name;
+        const std::size_t bitmap = std::size_t(c.width) * c.height * 3;
+        ASSERT_EQ(p.rgb.size(), bitmap) << c.name;
+        EXPECT_EQ(p.rgb[bitmap / 2], 128) << c.name;  // mid-grey
+        if (peak) {
+            EXPECT_LT(*peak, platform::jpeg::kMemoryAllowance + (platform::jpeg::kMemoryPerBitmap + 1) * bitmap)
+                << c.name;
         }
     }
 }
