@@ -85,6 +85,21 @@ TEST_F(AjustarTextoRotulo, TextoLongoTerminaEmReticenciasDentroDaArea) {
     EXPECT_EQ(r.x(), kEsquerda + (130 - r.width()) / 2);
 }
 
+// A name of a megabyte, which a tunings file may hold, is cut as quickly
+// and in the same place as its first hundred characters.
+TEST_F(AjustarTextoRotulo, TextoEnormeCortadoComoSeuComeco) {
+    const std::string comeco = "Guitarra de doze cordas afinada em R\xe9 aberto, ";
+    std::string texto;
+    while (texto.size() < 1024 * 1024) texto += comeco;
+    platform::ui::Label& curto = rotulo(texto.substr(0, 100));
+    ajustarTextoRotulo(curto, 130);
+    platform::ui::Label& r = rotulo(texto);
+    ajustarTextoRotulo(r, 130);
+    EXPECT_EQ(r.caption(), curto.caption());
+    EXPECT_EQ(r.width(), curto.width());
+    EXPECT_EQ(r.x(), curto.x());
+}
+
 // Shortening stops at "..." alone when even that is wider than the area,
 // and for a label that does not size itself to its text.
 TEST_F(AjustarTextoRotulo, ReticenciasSozinhasDemasiadoLargasTerminam) {
