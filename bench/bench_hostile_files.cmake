@@ -1,0 +1,1 @@
+target_link_libraries(bench_hostile_files PRIVATE platform_jpeg tunings)
