@@ -7,54 +7,15 @@
 
 #include "i18n/gerenciador_idiomas.h"
 #include "i18n/suporte.h"
+#include "tests/i18n/catalogo_idioma.h"
 #include "tests/i18n/fixture.h"
 
 namespace {
 
 const std::string kPasta = QUINDRAL_APP_DIR "/";
 
-struct Texto {
-    const char* secao;
-    const char* chave;
-};
-
-const Texto kTextos[] = {
-    {"geral", "tituloAplicacao"}, {"geral", "nomeAplicacao"}, {"geral", "tituloAtencao"},
-    {"geral", "erroGeral"}, {"geral", "erroPPP"}, {"geral", "erroAbrirNavegador"},
-    {"parametros", "caminhoAjuda"}, {"parametros", "urlZelmora"},
-    {"fmPrincipal", "lblTextoCorda"}, {"fmPrincipal", "lblTextoPonteiro"}, {"fmPrincipal", "lblCordaAfinada"},
-    {"fmPrincipal", "hintBtnMinimizar"}, {"fmPrincipal", "hintBtnAjuda"}, {"fmPrincipal", "hintBtnSair"},
-    {"fmPrincipal", "hintBtnProxima"}, {"fmPrincipal", "hintBtnAssistente"}, {"fmPrincipal", "hintBtnAfinacoes"},
-    {"fmPrincipal", "hintLinkZelmora"}, {"fmPrincipal", "hintImgCorda"}, {"fmPrincipal", "lblCordaSelecionada"},
-    {"fmPrincipal", "erroAbrirXML"}, {"fmPrincipal", "erroXML"}, {"fmPrincipal", "erroAbrirAjuda"},
-    {"fmPrincipal", "erroIOOcupado"}, {"fmPrincipal", "erroIODriver"}, {"fmPrincipal", "erroIOMemoria"},
-    {"fmPrincipal", "erroIOSO"},
-    {"fmPrincipal", "hintLeitura"},
-    {"fmAssistente", "lblTextoTab0"}, {"fmAssistente", "lblTextoTab1"}, {"fmAssistente", "lblTexto1Tab2"},
-    {"fmAssistente", "lblTexto2Tab2"}, {"fmAssistente", "lblTextoTab3"}, {"fmAssistente", "lblTextoTab4"},
-    {"fmAssistente", "erroAbrirConfiguracoes"},
-    {"fmAfinacoes", "lblSelecione"},
-};
-
-struct Imagem {
-    const char* secao;
-    const char* chave;
-    int largura, altura;  // the control that shows it
-};
-
-const Imagem kImagens[] = {
-    {"fmPrincipal", "imgTitulo", 345, 59}, {"fmPrincipal", "imgLink", 182, 15},
-    {"fmPrincipal", "imgFundoPonteiro", 163, 124}, {"fmPrincipal", "imgBtnProximaCorda", 80, 24},
-    {"fmPrincipal", "imgBtnAssistente", 121, 25}, {"fmPrincipal", "imgBtnAssistenteI", 121, 25},
-    {"fmPrincipal", "imgBtnAfinacoes", 121, 25}, {"fmPrincipal", "imgBtnAfinacoesI", 121, 25},
-    {"fmAssistente", "imgFundo", 379, 273},
-    {"fmAssistente", "imgBtnAnterior", 91, 25}, {"fmAssistente", "imgBtnAnteriorI", 91, 25},
-    {"fmAssistente", "imgBtnProximo", 89, 25}, {"fmAssistente", "imgBtnProximoI", 89, 25},
-    {"fmAssistente", "imgBtnConfiguracoes", 130, 25}, {"fmAssistente", "imgBtnConfiguracoesI", 130, 25},
-    {"fmAfinacoes", "imgBtnOk", 88, 20}, {"fmAfinacoes", "imgBtnOkI", 88, 20},
-    {"fmAfinacoes", "imgBtnCancelar", 88, 20}, {"fmAfinacoes", "imgBtnCancelarI", 88, 20},
-    {"fmEntrada", "imgEntrada", 250, 250},
-};
+using catalogo_idioma::kImagens;
+using catalogo_idioma::kTextos;
 
 TEST(ArquivosIdioma, EveryShippedLanguageIsDiscovered) {
     teste_idiomas::Janela janela;
