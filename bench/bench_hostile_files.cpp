@@ -53,10 +53,7 @@ BENCHMARK(BM_ExpandHashName)->Arg(kNameLength / 4)->Arg(kNameLength)->Unit(bench
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
+    const bench::Collector collector = bench::runBenchmarks(argc, argv);
 
     const auto ns = [&](const std::string& name) {
         const auto it = collector.nanoseconds.find(name);
