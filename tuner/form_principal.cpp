@@ -293,10 +293,9 @@ void TformPrincipal::mostrarLeituraPrecisa() {
         texto = textoLeitura(leitura->cents, leitura->hertz);
         if (std::fabs(std::round(leitura->cents * 10.0)) <= kLeituraAfinadaCents * 10.0) cor = kCorLeituraAfinada;
     }
-    // Nothing is painted again when nothing changed.
-    platform::ui::Label& rotulo = *ui_->lblLeitura;
-    if (rotulo.caption() != texto) rotulo.setCaption(texto);
-    if (rotulo.fontColor() != cor) rotulo.setFontColor(cor);
+    // The label repaints only when its text or colour changes.
+    ui_->lblLeitura->setCaption(texto);
+    ui_->lblLeitura->setFontColor(cor);
 }
 
 // ---- Strings ---------------------------------------------------------------
