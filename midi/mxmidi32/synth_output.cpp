@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <system_error>
 
+#include "midi/mxmidi32/sound_font_subset.h"
 #include "midi/mxmidi32/sound_output.h"
+#include "midi/mxmidi32/subset_loader.h"
 
 namespace mxmidi {
 namespace {
@@ -41,6 +44,12 @@ bool isFile(const std::filesystem::path& p) {
 struct SynthOutput::Handles final : SoundSource {
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings;
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth;
+    // The font as loaded: a subset holding the presets in `complete` (every
+    // other preset there without zones), or, when `subset` is false, whole.
+    std::filesystem::path soundFont;
+    int fontId = FLUID_FAILED;
+    bool subset = false;
+    std::set<PresetId> complete;
     // Declared last so it goes first: its thread renders the synth.
     std::unique_ptr<SoundOutput> sound;
 
@@ -101,9 +110,15 @@ std::unique_ptr<SynthOutput> SynthOutput::open(bool offline) {
 
     h->synth.reset(new_fluid_synth(s));
     if (!h->synth) return nullptr;
+    if (fluid_sfloader_t* loader = newSubsetLoader(s)) fluid_synth_add_sfloader(h->synth.get(), loader);
     // No preset on any channel yet: put() selects a channel's default at its
-    // first note-on, so unused channels load nothing.
-    if (fluid_synth_sfload(h->synth.get(), soundFont.c_str(), 0) == FLUID_FAILED) return nullptr;
+    // first note-on, so unused channels load nothing. The font starts as a
+    // subset without any instrument; a channel's first program adds its own.
+    h->soundFont = soundFont;
+    h->fontId = fluid_synth_sfload(h->synth.get(), subsetName(soundFont, {}).c_str(), 0);
+    h->subset = h->fontId != FLUID_FAILED;
+    if (!h->subset) h->fontId = fluid_synth_sfload(h->synth.get(), soundFont.c_str(), 0);
+    if (h->fontId == FLUID_FAILED) return nullptr;
 
     if (!offline) {
         h->sound = openSoundOutput(*h);
@@ -131,6 +146,36 @@ void unselectAllPrograms(fluid_synth_t* synth) {
 
 }  // namespace
 
+// The loaded subset lacks the zones of the preset `channel` just selected:
+// load a subset that has them as well, move every channel that has a preset
+// onto it (selected by the same bank and program, so exactly as before) and
+// drop the old one; FluidSynth frees it once its last voice has ended. When
+// no subset can be made, the whole font takes its place.
+void SynthOutput::completeProgram(int channel) {
+    Handles& h = *handles_;
+    fluid_synth_t* synth = h.synth.get();
+    fluid_preset_t* preset = h.subset ? fluid_synth_get_channel_preset(synth, channel) : nullptr;
+    if (!preset) return;
+    const PresetId id{fluid_preset_get_banknum(preset), fluid_preset_get_num(preset)};
+    if (h.complete.count(id)) return;
+    std::set<PresetId> wanted = h.complete;
+    wanted.insert(id);
+    int fontId = fluid_synth_sfload(synth, subsetName(h.soundFont, wanted).c_str(), 0);
+    const bool subset = fontId != FLUID_FAILED;
+    if (!subset) fontId = fluid_synth_sfload(synth, h.soundFont.c_str(), 0);
+    if (fontId == FLUID_FAILED) return;
+    // The newest font comes first when a program is looked up.
+    for (int c = 0; c < fluid_synth_count_midi_channels(synth); ++c) {
+        int sfont = 0, bank = 0, program = 0;
+        if (fluid_synth_get_channel_preset(synth, c) && fluid_synth_get_program(synth, c, &sfont, &bank, &program) == FLUID_OK)
+            fluid_synth_program_change(synth, c, program);
+    }
+    fluid_synth_sfunload(synth, h.fontId, 0);
+    h.fontId = fontId;
+    h.subset = subset;
+    h.complete = std::move(wanted);
+}
+
 int SynthOutput::put(const MidiEvent& e) {
     if (!midiDataValid(e)) return MXMIDI_BAD_EVENT;
     fluid_synth_t* synth = handles_->synth.get();
@@ -139,12 +184,18 @@ int SynthOutput::put(const MidiEvent& e) {
     switch (e.status & 0xF0) {
         case 0x80: r = fluid_synth_noteoff(synth, ch, e.data1); break;
         case 0x90:
-            if (e.data2 > 0) selectDefaultProgram(synth, ch);
+            if (e.data2 > 0) {
+                selectDefaultProgram(synth, ch);
+                completeProgram(ch);
+            }
             r = fluid_synth_noteon(synth, ch, e.data1, e.data2);
             break;
         case 0xA0: r = fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
         case 0xB0: r = fluid_synth_cc(synth, ch, e.data1, e.data2); break;
-        case 0xC0: r = fluid_synth_program_change(synth, ch, e.data1); break;
+        case 0xC0:
+            r = fluid_synth_program_change(synth, ch, e.data1);
+            completeProgram(ch);
+            break;
         case 0xD0: r = fluid_synth_channel_pressure(synth, ch, e.data1); break;
         case 0xE0: r = fluid_synth_pitch_bend(synth, ch, e.data1 | (e.data2 << 7)); break;
         default:

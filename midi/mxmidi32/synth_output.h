@@ -3,7 +3,8 @@
 // default audio output (sound_output.h: streamed only while something
 // sounds), or rendered on demand when opened offline.
 //
-// Only the samples of the presets selected on some channel are in memory.
+// Only the samples of the presets selected on some channel are in memory,
+// and only the tables of the presets ever selected (sound_font_subset.h).
 // A channel that never had a program change gets its General-MIDI default
 // (piano, drums on channel 10) at its first note-on.
 
@@ -53,6 +54,7 @@ public:
 
 private:
     struct Handles;
+    void completeProgram(int channel);
     explicit SynthOutput(std::unique_ptr<Handles> handles, std::filesystem::path soundFont);
     std::unique_ptr<Handles> handles_;
     std::filesystem::path soundFont_;

@@ -233,6 +233,36 @@ TEST_F(OfflineMapper, AChannelWithoutAProgramChangePlaysItsDefaultOnceUsed) {
     }
 }
 
+// Another channel's first program makes the library load that instrument's
+// tables while a note rings: the note must go on exactly as if nothing had
+// happened, and the new instrument must sound.
+TEST_F(OfflineMapper, ANewInstrumentLoadsWithoutTouchingTheRingingNote) {
+    auto play = [](bool addViolin) {
+        SaidaMIDI saida(kLibrary);
+        Mapper mapper;
+        saida.selecionarInstrumento(0, 24);
+        saida.silenciar();
+        saida.enviarMensagem(0x90, 40, 127);
+        std::vector<float> sound = mapper.render(0.3);
+        if (addViolin) {
+            saida.selecionarInstrumento(1, 40);
+            EXPECT_EQ(mapper.program(1).program, 40);
+            EXPECT_NE(lower(mapper.program(1).name).find("violin"), std::string::npos) << mapper.program(1).name;
+        }
+        const std::vector<float> rest = mapper.render(0.7);
+        sound.insert(sound.end(), rest.begin(), rest.end());
+        if (addViolin) {
+            saida.enviarMensagem(0x91, 69, 127);
+            const std::vector<float> violin = mapper.render(0.6);
+            EXPECT_GT(peak(violin), 0.02);
+        }
+        return sound;
+    };
+    const std::vector<float> alone = play(false);
+    ASSERT_GT(peak(alone), 0.02);
+    EXPECT_TRUE(play(true) == alone);
+}
+
 // ---- The stream, on demand ---------------------------------------------------
 
 namespace {
