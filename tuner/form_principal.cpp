@@ -129,6 +129,7 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     // 9. Settings.
     configuracoes_ = std::make_unique<ConfiguracoesUsuario>();
     medidor_->definirTipoSistema(configuracoes_->obterTipoSistema());
+    medidor_->definirDiapasao(configuracoes_->obterDiapasao());
 
     // 10. The tunings, with the remembered one current; the window can show
     // only 4 to 6 strings, so another remembered tuning gives way to the
@@ -303,6 +304,13 @@ void TformPrincipal::mostrarLeituraPrecisa() {
 const Afinacao* TformPrincipal::afinacaoAtual() const { return medidor_->afinacao(); }
 int TformPrincipal::cordaSelecionada() const { return medidor_->cordaSelecionada(); }
 int TformPrincipal::tipoSistema() const { return medidor_->tipoSistema(); }
+Diapasao TformPrincipal::diapasao() const { return medidor_->diapasao(); }
+
+void TformPrincipal::definirDiapasao(Diapasao diapasao) {
+    if (diapasao == medidor_->diapasao()) return;
+    medidor_->definirDiapasao(diapasao);
+    if (afinacaoAtual()) medidorPreciso_->definirAlvo(medidor_->alvo(cordaSelecionada()));
+}
 
 int TformPrincipal::posicaoImagemCorda(int corda) const {
     const Afinacao* afinacao = afinacaoAtual();
@@ -344,7 +352,7 @@ void TformPrincipal::selecionarCorda(int corda) {
     const Afinacao* afinacao = afinacaoAtual();
     if (!afinacao) return;
     medidor_->definirCordaSelecionada(corda);
-    medidorPreciso_->definirAlvo(afinacao->obterFrequencia(corda));
+    medidorPreciso_->definirAlvo(medidor_->alvo(corda));
     ui_->lblCordaSelecionada->setCaption(idiomas_.obterTexto("fmPrincipal", "lblCordaSelecionada") + " " +
                                          afinacao->obterNomeCorda(corda));
     const int s = posicaoImagemCorda(corda);
@@ -452,7 +460,8 @@ void TformPrincipal::formClose() {
     const std::int32_t indice = afinacaoAtual() ? gerenciadorAfinacoes_->obterIndiceAtual()
                                                 : configuracoes_->obterAfinacaoSelecionada();
     const Idioma* idioma = idiomas_.obterIdiomaAtual();
-    configuracoes_->gravar(indice, tipoSistema(), idioma ? idioma->obterNomeIdioma() : std::string());
+    configuracoes_->gravar(indice, tipoSistema(), idioma ? idioma->obterNomeIdioma() : std::string(),
+                           diapasao());
 }
 
 // ---- Needle panel ----------------------------------------------------------

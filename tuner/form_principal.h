@@ -33,6 +33,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/timer.h"
 #include "tuner/core/painel_ponteiro.h"
+#include "tunings/diapasao.h"
 
 class Afinacao;
 class ConfiguracoesUsuario;
@@ -124,6 +125,10 @@ public:
     const Afinacao* afinacaoAtual() const;
     int cordaSelecionada() const;
     int tipoSistema() const;
+    // The concert pitch the measuring loop, the precise reading and the
+    // reference tones follow; a change takes effect on the next tick.
+    Diapasao diapasao() const;
+    void definirDiapasao(Diapasao diapasao);
     bool afinacoesCarregadas() const { return afinacaoAtual() != nullptr; }
     Ui::TformPrincipal& controles() const { return *ui_; }
     platform::ui::Timer& timer() { return timer_; }

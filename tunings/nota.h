@@ -17,4 +17,13 @@ double frequencia(std::int32_t n);
 // octave number. The text is static.
 const char* nome(std::int32_t n);
 
+// The band of a string whose target is `alvo` Hz: from alvo - alvo*2/9 to
+// alvo + alvo*2/9 (7/9 to 11/9 of the target), both edges inside.
+struct Faixa {
+    double inferior = 0.0;
+    double superior = 0.0;
+    bool contem(double f) const { return inferior <= f && f <= superior; }
+};
+Faixa faixa(double alvo);
+
 }  // namespace nota
