@@ -375,6 +375,8 @@ void TformPrincipal::imagemCordaClick(PictureControl* sender) {
     const int corda = sender->tag();
     desmarcarCorda();
     saidaMidi_->silenciar();
+    // The reference sounds where the needle aims: bent to the concert pitch.
+    saidaMidi_->desviarAfinacao(0, diapasao().centsDe440());
     saidaMidi_->enviarMensagem(0x90, static_cast<uint8_t>(afinacao->obterNotaMIDI(corda)), 0x7F);
     selecionarCorda(corda);
 }

@@ -8,7 +8,8 @@
 // their tag the index of the string they stand for. Exactly one string is
 // marked (lit string, lit string end, visible peg): cordaSelecionada().
 // A click on a string, the next-string button or an arrow key selects a
-// string and sounds it (silence, then note-on 0x90 note 0x7F on channel 0).
+// string and sounds it (silence, the bend to the concert pitch when it is
+// not 440 Hz, then note-on 0x90 note 0x7F on channel 0).
 //
 // Right half: the needle dial, driven every 50 ms by the measuring loop
 // (MedidorAfinacao) on the analyser's latest spectrum; under it the precise
