@@ -15,7 +15,8 @@
 // (MedidorAfinacao) on the analyser's latest spectrum; under it the precise
 // reading (MedidorPreciso), refreshed after every recorded block: the
 // deviation in cents with one decimal and the frequency in hertz with two,
-// green within +-1 cent, white otherwise, empty with no reading; and the tool
+// green within +-1 cent, white otherwise, empty with no reading; under it,
+// quietly, the concert pitch whenever it is not 440 Hz; and the tool
 // buttons (close, minimise, help F1, setup assistant F2, tunings chooser F3,
 // web link).
 //
@@ -42,6 +43,7 @@ class EspectroTFFT;
 class GerenciadorAfinacoes;
 class GerenciadorIdiomas;
 class MedidorAfinacao;
+class MedidorDiapasao;
 class MedidorPreciso;
 class SaidaMIDI;
 class TFFT;
@@ -135,6 +137,9 @@ public:
     platform::ui::Timer& timer() { return timer_; }
     TRecorder& gravador() { return *gravador_; }
     MedidorAfinacao& medidor() { return *medidor_; }
+    // The "take the pitch from an instrument" listening on this window's
+    // capture, for the tunings chooser.
+    MedidorDiapasao& medidorDiapasao() { return *medidorDiapasao_; }
     platform::ui::PictureControl* imagemCorda(int slot) const { return imagensCorda_.at(slot); }
     platform::ui::RotateImage* imagemFimCorda(int slot) const { return imagensFimCorda_.at(slot); }
     platform::ui::PictureControl* imagemTarracha(int slot) const { return imagensTarracha_.at(slot); }
@@ -159,6 +164,7 @@ private:
     bool tornarAtualAfinacaoExibivel();
     void iniciarCaptura();
     void mostrarLeituraPrecisa();
+    void mostrarDiapasao();
     void ligarControles();
     void botaoMouseDown(platform::ui::PictureControl* botao);
     void botaoMouseUp(platform::ui::PictureControl* botao);
@@ -175,6 +181,7 @@ private:
     std::unique_ptr<EspectroTFFT> espectro_;
     std::unique_ptr<MedidorAfinacao> medidor_;
     std::unique_ptr<MedidorPreciso> medidorPreciso_;
+    std::unique_ptr<MedidorDiapasao> medidorDiapasao_;
     std::unique_ptr<SaidaMIDI> saidaMidi_;
     std::unique_ptr<ConfiguracoesUsuario> configuracoes_;
     GerenciadorAfinacoes* gerenciadorAfinacoes_ = nullptr;

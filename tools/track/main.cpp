@@ -104,9 +104,6 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
     return std::nullopt;
 }
 
-// "A4", "C#3": the note's name and octave (MIDI 60 is C4).
-std::string noteName(std::int32_t n) { return nota::nome(n) + std::to_string(n / 12 - 1); }
-
 int track(const Arguments& args) {
     const TrackResult result = trackFile(args.file, args.options, [](const TrackTick& t) {
         std::printf("t=%s peak=%s desired=%s needle=%s centred=%d tuned=%d%s\n", fixed3(t.seconds).c_str(),
@@ -125,7 +122,7 @@ int listen(const Arguments& args) {
             std::printf("t=%s progress=%s\n", fixed3(seconds).c_str(), fixed3(progress).c_str());
         });
     if (r && r->tipo != ResultadoDiapasao::Tipo::semNota) {
-        std::printf("heard=%s hz=%.4f pitch=%.1f%s\n", noteName(r->nota).c_str(), r->hertz, r->hertzDiapasao,
+        std::printf("heard=%s hz=%.4f pitch=%.1f%s\n", nota::nomeComOitava(r->nota).c_str(), r->hertz, r->hertzDiapasao,
                     r->diapasao ? "" : " outside=1");
     } else {
         std::printf("heard=none\n");
