@@ -13,6 +13,9 @@ GerenciadorAfinacoes& catalogo(const TformPrincipal::Dependencias& dependencias)
 JanelasPrograma::JanelasPrograma(GerenciadorIdiomas& idiomas, TformPrincipal::Dependencias dependencias)
     : principal(idiomas, dependencias),
       assistente(idiomas, [this](int codigo) { principal.mostrarErroAudio(codigo); }, &principal),
-      afinacoes(idiomas, catalogo(dependencias), [this] { principal.carregarAfinacaoAtual(); }, &principal) {
+      afinacoes(idiomas, catalogo(dependencias), [this] { principal.carregarAfinacaoAtual(); },
+                DiapasaoEscolha{[this] { return principal.diapasao(); },
+                                [this](Diapasao d) { principal.definirDiapasao(d); }, &principal.medidorDiapasao()},
+                &principal) {
     principal.definirJanelas(&assistente, &afinacoes);
 }

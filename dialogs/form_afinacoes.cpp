@@ -1,22 +1,53 @@
 #include "dialogs/form_afinacoes.h"
 
+#include <QMouseEvent>
+
+#include <cmath>
+#include <cstdio>
+
 #include "i18n/gerenciador_idiomas.h"
+#include "i18n/preencher_texto.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/label.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/picture_control.h"
+#include "platform/ui/progress_bar.h"
 #include "platform/ui/window_drag.h"
+#include "tuner/core/medidor_diapasao.h"
 #include "tunings/gerenciador_afinacoes.h"
+#include "tunings/nota.h"
 #include "ui_TformAfinacoes.h"
 
 using platform::ui::PictureControl;
 
+namespace {
+
+constexpr int kPassoDecimos = 10;     // 1 Hz a click or key
+constexpr int kPassoFinoDecimos = 1;  // 0.1 Hz with Shift
+constexpr int kAtrasoRepeticaoMs = 400;
+constexpr int kRepeticaoMs = 60;
+
+int passo(Qt::KeyboardModifiers modificadores) {
+    return modificadores.testFlag(Qt::ShiftModifier) ? kPassoFinoDecimos : kPassoDecimos;
+}
+
+std::string umaDecimal(double hertz) {
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%.1f", hertz);
+    return texto;
+}
+
+}  // namespace
+
 TformAfinacoes::TformAfinacoes(const GerenciadorIdiomas& idiomas, GerenciadorAfinacoes& afinacoes,
-                               std::function<void()> carregarAfinacaoAtual, QWidget* owner)
+                               std::function<void()> carregarAfinacaoAtual, DiapasaoEscolha diapasao,
+                               QWidget* owner)
     : Form(owner, platform::ui::FormBorder::None),
+      idiomas_(idiomas),
       ui_(std::make_unique<Ui::TformAfinacoes>()),
       gerenciadorAfinacoes_(afinacoes),
-      carregarAfinacaoAtual_(std::move(carregarAfinacaoAtual)) {
+      carregarAfinacaoAtual_(std::move(carregarAfinacaoAtual)),
+      diapasao_(std::move(diapasao)) {
     ui_->setupUi(this);
     setFixedSize(size());
     setKeyPreview(true);
@@ -30,6 +61,19 @@ TformAfinacoes::TformAfinacoes(const GerenciadorIdiomas& idiomas, GerenciadorAfi
     ui_->imgBtnCancelarI->setPicture(idiomas.obterImagem("fmAfinacoes", "imgBtnCancelarI"));
     ui_->btnOk->assignPicture(*ui_->imgBtnOk);
     ui_->btnCancelar->assignPicture(*ui_->imgBtnCancelar);
+    const std::pair<PictureControl*, const char*> imagensDiapasao[] = {
+        {ui_->imgBtnDiapasaoMenos, "imgBtnDiapasaoMenos"}, {ui_->imgBtnDiapasaoMenosI, "imgBtnDiapasaoMenosI"},
+        {ui_->imgBtnDiapasaoMais, "imgBtnDiapasaoMais"},   {ui_->imgBtnDiapasaoMaisI, "imgBtnDiapasaoMaisI"},
+        {ui_->imgBtnOuvirDiapasao, "imgBtnOuvirDiapasao"}, {ui_->imgBtnOuvirDiapasaoI, "imgBtnOuvirDiapasaoI"},
+    };
+    for (const auto& [controle, chave] : imagensDiapasao)
+        controle->setPicture(idiomas.obterImagem("fmAfinacoes", chave));
+    ui_->btnDiapasaoMenos->assignPicture(*ui_->imgBtnDiapasaoMenos);
+    ui_->btnDiapasaoMais->assignPicture(*ui_->imgBtnDiapasaoMais);
+    ui_->btnOuvirDiapasao->assignPicture(*ui_->imgBtnOuvirDiapasao);
+    ui_->btnDiapasaoMenos->setHint(idiomas.obterTexto("fmAfinacoes", "hintBtnDiapasaoMenos"));
+    ui_->btnDiapasaoMais->setHint(idiomas.obterTexto("fmAfinacoes", "hintBtnDiapasaoMais"));
+    ui_->btnOuvirDiapasao->setHint(idiomas.obterTexto("fmAfinacoes", "hintBtnOuvirDiapasao"));
 
     preencherLista();
 
@@ -39,14 +83,44 @@ TformAfinacoes::TformAfinacoes(const GerenciadorIdiomas& idiomas, GerenciadorAfi
     connect(ui_->btnCancelar, &PictureControl::clicked, this, [this] { btnCancelarClick(); });
     connect(ui_->listaAfinacoes, &platform::ui::ListBox::doubleClicked, this, [this] { listaAfinacoesDblClick(); });
     platform::ui::enableWindowDrag(ui_->imgFundo);
+
+    platform::ui::bindPictureButton(ui_->btnDiapasaoMenos, ui_->imgBtnDiapasaoMenos, ui_->imgBtnDiapasaoMenosI);
+    platform::ui::bindPictureButton(ui_->btnDiapasaoMais, ui_->imgBtnDiapasaoMais, ui_->imgBtnDiapasaoMaisI);
+    platform::ui::bindPictureButton(ui_->btnOuvirDiapasao, ui_->imgBtnOuvirDiapasao, ui_->imgBtnOuvirDiapasaoI);
+    // A step as the button goes down (the press itself tells whether Shift
+    // is held), more while it is held.
+    for (PictureControl* botao : {ui_->btnDiapasaoMenos, ui_->btnDiapasaoMais}) botao->installEventFilter(this);
+    for (PictureControl* botao : {ui_->btnDiapasaoMenos, ui_->btnDiapasaoMais})
+        connect(botao, &PictureControl::mouseUp, this, [this](auto*, auto, auto) {
+            repeticao_.setEnabled(false);
+            passoSegurado_ = 0;
+        });
+    repeticao_.setOnTimer([this] {
+        repeticao_.setInterval(kRepeticaoMs);
+        mudarDiapasao(passoSegurado_);
+    });
+    connect(ui_->btnOuvirDiapasao, &PictureControl::clicked, this, [this] { btnOuvirDiapasaoClick(); });
+    if (diapasao_.ouvir) diapasao_.ouvir->definirAoAtualizar([this] { aoOuvir(); });
+    mostrarDiapasao();
 }
 
-TformAfinacoes::~TformAfinacoes() = default;
+TformAfinacoes::~TformAfinacoes() {
+    if (diapasao_.ouvir) {
+        diapasao_.ouvir->cancelar();
+        diapasao_.ouvir->definirAoAtualizar({});
+    }
+}
 
 platform::ui::ListBox* TformAfinacoes::listaAfinacoes() const { return ui_->listaAfinacoes; }
 PictureControl* TformAfinacoes::btnOk() const { return ui_->btnOk; }
 PictureControl* TformAfinacoes::btnCancelar() const { return ui_->btnCancelar; }
 PictureControl* TformAfinacoes::imgFundo() const { return ui_->imgFundo; }
+PictureControl* TformAfinacoes::btnDiapasaoMenos() const { return ui_->btnDiapasaoMenos; }
+PictureControl* TformAfinacoes::btnDiapasaoMais() const { return ui_->btnDiapasaoMais; }
+PictureControl* TformAfinacoes::btnOuvirDiapasao() const { return ui_->btnOuvirDiapasao; }
+platform::ui::Label* TformAfinacoes::lblDiapasao() const { return ui_->lblDiapasao; }
+platform::ui::Label* TformAfinacoes::lblEstadoDiapasao() const { return ui_->lblEstadoDiapasao; }
+QWidget* TformAfinacoes::barraOuvir() const { return ui_->barraOuvir; }
 
 void TformAfinacoes::preencherLista() {
     for (std::int32_t i = 0; i < gerenciadorAfinacoes_.obterQuantidade(); ++i) {
@@ -66,13 +140,81 @@ void TformAfinacoes::formShow() {
         if (indicesDasLinhas_[l] == atual) linha = static_cast<int>(l);
     ui_->listaAfinacoes->setItemIndex(linha);
     ui_->listaAfinacoes->setFocus();
+    diapasaoEscolhido_ = diapasao_.obter ? diapasao_.obter() : Diapasao();
+    ui_->lblEstadoDiapasao->setCaption("");
+    ui_->barraOuvir->setVisible(false);
+    mostrarDiapasao();
 }
 
-void TformAfinacoes::formKeyDown(int& key, Qt::KeyboardModifiers) {
-    if (key == platform::ui::keys::kReturn)
-        btnOkClick();
-    else if (key == platform::ui::keys::kEscape)
-        btnCancelarClick();
+void TformAfinacoes::formKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    namespace k = platform::ui::keys;
+    switch (key) {
+    case k::kReturn: btnOkClick(); break;
+    case k::kEscape: btnCancelarClick(); break;
+    case k::kAdd:
+    case k::kOemPlus: mudarDiapasao(passo(shift)); break;
+    case k::kSubtract:
+    case k::kOemMinus: mudarDiapasao(-passo(shift)); break;
+    default: return;  // the arrows move the list selection
+    }
+    key = 0;
+}
+
+bool TformAfinacoes::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(evento);
+        const int sentido = objeto == ui_->btnDiapasaoMais ? +1 : objeto == ui_->btnDiapasaoMenos ? -1 : 0;
+        if (sentido != 0 && mouse->button() == Qt::LeftButton) {
+            passoSegurado_ = sentido * passo(mouse->modifiers());
+            mudarDiapasao(passoSegurado_);
+            repeticao_.setInterval(kAtrasoRepeticaoMs);
+            repeticao_.setEnabled(true);
+        }
+    }
+    return Form::eventFilter(objeto, evento);
+}
+
+void TformAfinacoes::mudarDiapasao(int decimos) {
+    diapasaoEscolhido_ = diapasaoEscolhido_.somar(decimos);
+    mostrarDiapasao();
+}
+
+void TformAfinacoes::mostrarDiapasao() {
+    ui_->lblDiapasao->setCaption(
+        preencherTexto(idiomas_.obterTexto("fmAfinacoes", "lblDiapasao"), {{"hz", diapasaoEscolhido_.texto()}}));
+}
+
+void TformAfinacoes::btnOuvirDiapasaoClick() {
+    if (!diapasao_.ouvir || diapasao_.ouvir->ouvindo()) return;
+    // Notes are named at the pitch shown, so a second listening refines the first.
+    diapasao_.ouvir->iniciar(diapasaoEscolhido_);
+    ui_->lblEstadoDiapasao->setCaption(idiomas_.obterTexto("fmAfinacoes", "msgOuvindo"));
+    ui_->barraOuvir->setPosition(0);
+    ui_->barraOuvir->setVisible(true);
+}
+
+void TformAfinacoes::aoOuvir() {
+    const MedidorDiapasao& ouvir = *diapasao_.ouvir;
+    if (ouvir.ouvindo()) {
+        ui_->barraOuvir->setPosition(static_cast<int>(std::lround(ouvir.progresso() * 100.0)));
+        return;
+    }
+    ui_->barraOuvir->setVisible(false);
+    const std::optional<ResultadoDiapasao> r = ouvir.resultado();
+    if (!r) return;
+    const char* chave = "msgSemNota";
+    if (r->tipo == ResultadoDiapasao::Tipo::encontrado) {
+        chave = "msgDiapasaoOuvido";
+        diapasaoEscolhido_ = *r->diapasao;
+        mostrarDiapasao();
+    } else if (r->tipo == ResultadoDiapasao::Tipo::foraDaFaixa) {
+        chave = "msgForaDaFaixa";
+    }
+    const std::string nota = nota::nomeComOitava(r->nota);
+    const std::string hertz = umaDecimal(r->hertz);
+    const std::string diapasao = umaDecimal(r->hertzDiapasao);
+    ui_->lblEstadoDiapasao->setCaption(preencherTexto(idiomas_.obterTexto("fmAfinacoes", chave),
+                                                      {{"nota", nota}, {"hz", hertz}, {"diapasao", diapasao}}));
 }
 
 void TformAfinacoes::btnOkClick() {
@@ -84,6 +226,8 @@ void TformAfinacoes::btnOkClick() {
         gerenciadorAfinacoes_.selecionarAfinacao(escolhida);
         if (carregarAfinacaoAtual_) carregarAfinacaoAtual_();
     }
+    if (diapasao_.definir && (!diapasao_.obter || diapasao_.obter() != diapasaoEscolhido_))
+        diapasao_.definir(diapasaoEscolhido_);
     fechar(platform::ui::mrOk);
 }
 
@@ -92,6 +236,10 @@ void TformAfinacoes::btnCancelarClick() { fechar(platform::ui::mrCancel); }
 void TformAfinacoes::listaAfinacoesDblClick() { btnOkClick(); }
 
 void TformAfinacoes::fechar(int resultado) {
+    repeticao_.setEnabled(false);
+    passoSegurado_ = 0;
+    if (diapasao_.ouvir) diapasao_.ouvir->cancelar();
+    ui_->barraOuvir->setVisible(false);
     setModalResult(resultado);
     if (!isShownModally()) closeForm();
 }

@@ -10,6 +10,15 @@
 // is mapped to its catalogue index; a current tuning that is not listed
 // leaves no line selected. OK with no line selected makes tuning 0 current
 // (the catalogue's fallback for an index out of range).
+//
+// Under the list, the concert pitch ("A4 = 442.0 Hz") with - and + (1 Hz a
+// click, 0.1 Hz with Shift, repeating while held; the + and - keys of the
+// main keyboard and the keypad do the same) and a button that takes the
+// pitch from an instrument: it listens on the main window's capture for up
+// to 3 s, saying so with its progress, then names the note it heard and the
+// pitch, or says that it heard no steady note or that the pitch is out of
+// range. OK applies the tuning and the pitch together; Cancel and Escape
+// discard both. Each showing starts from the pitch in force.
 
 #include <cstdint>
 #include <functional>
@@ -17,15 +26,27 @@
 #include <vector>
 
 #include "platform/ui/form.h"
+#include "platform/ui/timer.h"
+#include "tunings/diapasao.h"
 
 class GerenciadorAfinacoes;
 class GerenciadorIdiomas;
+class MedidorDiapasao;
+
+// How the chooser reaches the concert pitch. Empty functions: 440.0 Hz
+// shown and nothing applied; no listening: the listen button does nothing.
+struct DiapasaoEscolha {
+    std::function<Diapasao()> obter;
+    std::function<void(Diapasao)> definir;
+    MedidorDiapasao* ouvir = nullptr;  // borrowed; must outlive the chooser
+};
 
 namespace Ui {
 class TformAfinacoes;
 }
 
 namespace platform::ui {
+class Label;
 class ListBox;
 class PictureControl;
 }  // namespace platform::ui
@@ -37,7 +58,8 @@ public:
     // (filled once). `afinacoes` must outlive the window.
     // `carregarAfinacaoAtual` redisplays the new current tuning.
     TformAfinacoes(const GerenciadorIdiomas& idiomas, GerenciadorAfinacoes& afinacoes,
-                   std::function<void()> carregarAfinacaoAtual, QWidget* owner = nullptr);
+                   std::function<void()> carregarAfinacaoAtual, DiapasaoEscolha diapasao = {},
+                   QWidget* owner = nullptr);
     ~TformAfinacoes() override;
 
     // The catalogue index of each list line.
@@ -47,10 +69,23 @@ public:
     platform::ui::PictureControl* btnOk() const;
     platform::ui::PictureControl* btnCancelar() const;
     platform::ui::PictureControl* imgFundo() const;
+    platform::ui::PictureControl* btnDiapasaoMenos() const;
+    platform::ui::PictureControl* btnDiapasaoMais() const;
+    platform::ui::PictureControl* btnOuvirDiapasao() const;
+    platform::ui::Label* lblDiapasao() const;
+    platform::ui::Label* lblEstadoDiapasao() const;
+    QWidget* barraOuvir() const;
+
+    // The pitch OK would apply.
+    Diapasao diapasaoEscolhido() const { return diapasaoEscolhido_; }
+    // Moves it by `decimos` tenths of a hertz, within 400..480 Hz.
+    void mudarDiapasao(int decimos);
+    void btnOuvirDiapasaoClick();
 
 protected:
     void formShow() override;
     void formKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void preencherLista();
@@ -58,9 +93,16 @@ private:
     void btnCancelarClick();
     void listaAfinacoesDblClick();
     void fechar(int resultado);
+    void mostrarDiapasao();
+    void aoOuvir();
 
+    const GerenciadorIdiomas& idiomas_;
     std::unique_ptr<Ui::TformAfinacoes> ui_;
     GerenciadorAfinacoes& gerenciadorAfinacoes_;
     std::function<void()> carregarAfinacaoAtual_;
     std::vector<std::int32_t> indicesDasLinhas_;
+    DiapasaoEscolha diapasao_;
+    Diapasao diapasaoEscolhido_;
+    platform::ui::Timer repeticao_;  // while - or + is held
+    int passoSegurado_ = 0;          // tenths of a hertz per repeat of the button held
 };

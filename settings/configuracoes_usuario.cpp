@@ -46,6 +46,7 @@ ConfiguracoesUsuario::ConfiguracoesUsuario() : nomeArquivo_(nomeDoArquivo()) {
         afinacaoSelecionada_ = *afinacao;
         tipoSistema_ = *tipo;
     }
+    diapasao_ = Diapasao::deTexto(ini.readString(kSecao, "diapasao", "")).value_or(Diapasao());
 }
 
 std::string ConfiguracoesUsuario::lerIdioma() {
@@ -56,14 +57,16 @@ std::string ConfiguracoesUsuario::lerIdioma() {
 const std::string& ConfiguracoesUsuario::obterIdioma() { return idioma_; }
 
 void ConfiguracoesUsuario::gravar(std::int32_t afinacaoSelecionada, std::int32_t tipoSistema,
-                                  const std::string& idioma) {
+                                  const std::string& idioma, Diapasao diapasao) {
     afinacaoSelecionada_ = afinacaoSelecionada;
     tipoSistema_ = tipoSistema;
+    diapasao_ = diapasao;
     idioma_ = idioma;
-    const std::string linhas = "[geral]\r\n"
-                               "idioma=" + idioma + "\r\n"
-                               "afinacaoSelecionada=" + std::to_string(afinacaoSelecionada) + "\r\n"
-                               "tipoSistema=" + std::to_string(tipoSistema) + "\r\n";
+    std::string linhas = "[geral]\r\n"
+                         "idioma=" + idioma + "\r\n"
+                         "afinacaoSelecionada=" + std::to_string(afinacaoSelecionada) + "\r\n"
+                         "tipoSistema=" + std::to_string(tipoSistema) + "\r\n";
+    if (!diapasao.padrao()) linhas += "diapasao=" + diapasao.texto() + "\r\n";
     const std::filesystem::path destino = caminhoArquivo();
     std::error_code erro;
     std::filesystem::create_directories(destino.parent_path(), erro);

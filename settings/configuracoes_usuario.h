@@ -11,6 +11,9 @@
 //     idioma=<display name of the language>
 //     afinacaoSelecionada=<tuning index, decimal>
 //     tipoSistema=<frequency-correction mode, decimal>
+// and, only when the concert pitch is not 440.0 Hz, a fifth:
+//     diapasao=<A4 in Hz, one decimal and a point: 442.0>
+// so that at 440.0 the file is the four lines older versions wrote.
 // Nothing is ever reported: a missing file gives the defaults ("", 0, 0)
 // and a file that cannot be written keeps what it held before.
 
@@ -18,11 +21,14 @@
 #include <filesystem>
 #include <string>
 
+#include "tunings/diapasao.h"
+
 class ConfiguracoesUsuario {
 public:
     // Computes the file name and reads afinacaoSelecionada and tipoSistema
     // (default "0"); when either does not convert as a 32-bit integer, both
-    // are 0.
+    // are 0. Reads diapasao on its own: missing, empty, not a number or
+    // outside 400..480 Hz gives 440.0 and leaves the other two alone.
     ConfiguracoesUsuario();
 
     // Reads idioma (default "") into the process-wide language name and
@@ -39,17 +45,19 @@ public:
     const std::string& obterNomeArquivo() const { return nomeArquivo_; }
     std::int32_t obterAfinacaoSelecionada() const { return afinacaoSelecionada_; }
     std::int32_t obterTipoSistema() const { return tipoSistema_; }
+    Diapasao obterDiapasao() const { return diapasao_; }
 
-    // Stores the three values and rewrites the file with the four lines
-    // above, replacing whatever it held (platform::files::replaceFileContents:
+    // Stores the values and rewrites the file with the lines above, replacing whatever it held (platform::files::replaceFileContents:
     // a failed write leaves the previous file whole, links are written
     // through, permissions kept); the user's settings folder is created when
     // needed. Failures are ignored and the values are kept in memory.
-    void gravar(std::int32_t afinacaoSelecionada, std::int32_t tipoSistema, const std::string& idioma);
+    void gravar(std::int32_t afinacaoSelecionada, std::int32_t tipoSistema, const std::string& idioma,
+                Diapasao diapasao = Diapasao());
 
 private:
     std::string nomeArquivo_;
     std::int32_t afinacaoSelecionada_ = 0;
     std::int32_t tipoSistema_ = 0;
+    Diapasao diapasao_;
     static std::string idioma_;
 };

@@ -26,7 +26,9 @@
 #include "platform/ui/window_drag.h"
 #include "settings/configuracoes_usuario.h"
 #include "tunings/gerenciador_afinacoes.h"
+#include "i18n/preencher_texto.h"
 #include "tuner/core/medidor_afinacao.h"
+#include "tuner/core/medidor_diapasao.h"
 #include "tuner/core/medidor_preciso.h"
 #include "ui_TformPrincipal.h"
 
@@ -97,6 +99,8 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     medidorPreciso_ = std::make_unique<MedidorPreciso>(*gravador_, kTaxaAmostragem, captura_afinador::kDegrauAmostra);
     medidorPreciso_->definirAssistenteAtivo(assistenteAtivo);
     medidorPreciso_->definirAoMedir([this] { mostrarLeituraPrecisa(); });
+    medidorDiapasao_ =
+        std::make_unique<MedidorDiapasao>(*gravador_, kTaxaAmostragem, captura_afinador::kDegrauAmostra);
     timer_.setInterval(50);
     timer_.setOnTimer([this] { timerTimer(); });
 
@@ -129,6 +133,8 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     // 9. Settings.
     configuracoes_ = std::make_unique<ConfiguracoesUsuario>();
     medidor_->definirTipoSistema(configuracoes_->obterTipoSistema());
+    medidor_->definirDiapasao(configuracoes_->obterDiapasao());
+    mostrarDiapasao();
 
     // 10. The tunings, with the remembered one current; the window can show
     // only 4 to 6 strings, so another remembered tuning gives way to the
@@ -143,6 +149,7 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
 
 TformPrincipal::~TformPrincipal() {
     timer_.setEnabled(false);
+    medidorDiapasao_.reset();
     medidorPreciso_.reset();
     medidor_.reset();
     espectro_.reset();
@@ -231,6 +238,7 @@ void TformPrincipal::aplicarIdioma() {
     ui_->imgLink->setHint(texto("hintLinkZelmora"));
     ui_->imgCorda1->setHint(texto("hintImgCorda"));
     ui_->lblLeitura->setToolTip(platform::ui::toDisplayText(texto("hintLeitura")));
+    ui_->lblDiapasao->setToolTip(platform::ui::toDisplayText(texto("hintDiapasao")));
     for (PictureControl* c : {ui_->imgCorda2, ui_->imgCorda3, ui_->imgCorda4, ui_->imgCorda5, ui_->imgCorda6})
         c->setToolTip(ui_->imgCorda1->toolTip());
 
@@ -303,6 +311,22 @@ void TformPrincipal::mostrarLeituraPrecisa() {
 const Afinacao* TformPrincipal::afinacaoAtual() const { return medidor_->afinacao(); }
 int TformPrincipal::cordaSelecionada() const { return medidor_->cordaSelecionada(); }
 int TformPrincipal::tipoSistema() const { return medidor_->tipoSistema(); }
+Diapasao TformPrincipal::diapasao() const { return medidor_->diapasao(); }
+
+void TformPrincipal::definirDiapasao(Diapasao diapasao) {
+    if (diapasao == medidor_->diapasao()) return;
+    medidor_->definirDiapasao(diapasao);
+    if (afinacaoAtual()) medidorPreciso_->definirAlvo(medidor_->alvo(cordaSelecionada()));
+    mostrarDiapasao();
+}
+
+void TformPrincipal::mostrarDiapasao() {
+    // Shown only away from 440, so nobody tunes to a forgotten pitch.
+    const Diapasao d = medidor_->diapasao();
+    ui_->lblDiapasao->setCaption(
+        d.padrao() ? std::string()
+                   : preencherTexto(idiomas_.obterTexto("fmPrincipal", "lblDiapasao"), {{"hz", d.texto()}}));
+}
 
 int TformPrincipal::posicaoImagemCorda(int corda) const {
     const Afinacao* afinacao = afinacaoAtual();
@@ -344,7 +368,7 @@ void TformPrincipal::selecionarCorda(int corda) {
     const Afinacao* afinacao = afinacaoAtual();
     if (!afinacao) return;
     medidor_->definirCordaSelecionada(corda);
-    medidorPreciso_->definirAlvo(afinacao->obterFrequencia(corda));
+    medidorPreciso_->definirAlvo(medidor_->alvo(corda));
     ui_->lblCordaSelecionada->setCaption(idiomas_.obterTexto("fmPrincipal", "lblCordaSelecionada") + " " +
                                          afinacao->obterNomeCorda(corda));
     const int s = posicaoImagemCorda(corda);
@@ -367,6 +391,8 @@ void TformPrincipal::imagemCordaClick(PictureControl* sender) {
     const int corda = sender->tag();
     desmarcarCorda();
     saidaMidi_->silenciar();
+    // The reference sounds where the needle aims: bent to the concert pitch.
+    saidaMidi_->desviarAfinacao(0, diapasao().centsDe440());
     saidaMidi_->enviarMensagem(0x90, static_cast<uint8_t>(afinacao->obterNotaMIDI(corda)), 0x7F);
     selecionarCorda(corda);
 }
@@ -452,7 +478,8 @@ void TformPrincipal::formClose() {
     const std::int32_t indice = afinacaoAtual() ? gerenciadorAfinacoes_->obterIndiceAtual()
                                                 : configuracoes_->obterAfinacaoSelecionada();
     const Idioma* idioma = idiomas_.obterIdiomaAtual();
-    configuracoes_->gravar(indice, tipoSistema(), idioma ? idioma->obterNomeIdioma() : std::string());
+    configuracoes_->gravar(indice, tipoSistema(), idioma ? idioma->obterNomeIdioma() : std::string(),
+                           diapasao());
 }
 
 // ---- Needle panel ----------------------------------------------------------

@@ -8,13 +8,15 @@
 // their tag the index of the string they stand for. Exactly one string is
 // marked (lit string, lit string end, visible peg): cordaSelecionada().
 // A click on a string, the next-string button or an arrow key selects a
-// string and sounds it (silence, then note-on 0x90 note 0x7F on channel 0).
+// string and sounds it (silence, the bend to the concert pitch when it is
+// not 440 Hz, then note-on 0x90 note 0x7F on channel 0).
 //
 // Right half: the needle dial, driven every 50 ms by the measuring loop
 // (MedidorAfinacao) on the analyser's latest spectrum; under it the precise
 // reading (MedidorPreciso), refreshed after every recorded block: the
 // deviation in cents with one decimal and the frequency in hertz with two,
-// green within +-1 cent, white otherwise, empty with no reading; and the tool
+// green within +-1 cent, white otherwise, empty with no reading; under it,
+// quietly, the concert pitch whenever it is not 440 Hz; and the tool
 // buttons (close, minimise, help F1, setup assistant F2, tunings chooser F3,
 // web link).
 //
@@ -33,6 +35,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/timer.h"
 #include "tuner/core/painel_ponteiro.h"
+#include "tunings/diapasao.h"
 
 class Afinacao;
 class ConfiguracoesUsuario;
@@ -40,6 +43,7 @@ class EspectroTFFT;
 class GerenciadorAfinacoes;
 class GerenciadorIdiomas;
 class MedidorAfinacao;
+class MedidorDiapasao;
 class MedidorPreciso;
 class SaidaMIDI;
 class TFFT;
@@ -124,11 +128,18 @@ public:
     const Afinacao* afinacaoAtual() const;
     int cordaSelecionada() const;
     int tipoSistema() const;
+    // The concert pitch the measuring loop, the precise reading and the
+    // reference tones follow; a change takes effect on the next tick.
+    Diapasao diapasao() const;
+    void definirDiapasao(Diapasao diapasao);
     bool afinacoesCarregadas() const { return afinacaoAtual() != nullptr; }
     Ui::TformPrincipal& controles() const { return *ui_; }
     platform::ui::Timer& timer() { return timer_; }
     TRecorder& gravador() { return *gravador_; }
     MedidorAfinacao& medidor() { return *medidor_; }
+    // The "take the pitch from an instrument" listening on this window's
+    // capture, for the tunings chooser.
+    MedidorDiapasao& medidorDiapasao() { return *medidorDiapasao_; }
     platform::ui::PictureControl* imagemCorda(int slot) const { return imagensCorda_.at(slot); }
     platform::ui::RotateImage* imagemFimCorda(int slot) const { return imagensFimCorda_.at(slot); }
     platform::ui::PictureControl* imagemTarracha(int slot) const { return imagensTarracha_.at(slot); }
@@ -153,6 +164,7 @@ private:
     bool tornarAtualAfinacaoExibivel();
     void iniciarCaptura();
     void mostrarLeituraPrecisa();
+    void mostrarDiapasao();
     void ligarControles();
     void botaoMouseDown(platform::ui::PictureControl* botao);
     void botaoMouseUp(platform::ui::PictureControl* botao);
@@ -169,6 +181,7 @@ private:
     std::unique_ptr<EspectroTFFT> espectro_;
     std::unique_ptr<MedidorAfinacao> medidor_;
     std::unique_ptr<MedidorPreciso> medidorPreciso_;
+    std::unique_ptr<MedidorDiapasao> medidorDiapasao_;
     std::unique_ptr<SaidaMIDI> saidaMidi_;
     std::unique_ptr<ConfiguracoesUsuario> configuracoes_;
     GerenciadorAfinacoes* gerenciadorAfinacoes_ = nullptr;

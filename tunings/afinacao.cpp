@@ -13,16 +13,8 @@ Afinacao::Afinacao(std::string instrumento, std::string tipoAfinacao, std::int32
       nomesCordas_(std::move(nomesCordas)),
       notasMIDI_(std::move(notasMIDI)),
       frequencias_(std::move(frequencias)) {
-    bordaInferior_.reserve(frequencias_.size());
-    bordaSuperior_.reserve(frequencias_.size());
-    for (const double f : frequencias_) {
-        // Half-width from an extended-precision 2/9, rounded to double; each
-        // edge then rounded to double on its own, so a bin that lands on an
-        // edge is counted inside.
-        const double c = static_cast<double>(static_cast<long double>(f) * (2.0L / 9.0L));
-        bordaInferior_.push_back(static_cast<double>(static_cast<long double>(f) - c));
-        bordaSuperior_.push_back(static_cast<double>(static_cast<long double>(f) + c));
-    }
+    faixas_.reserve(frequencias_.size());
+    for (const double f : frequencias_) faixas_.push_back(nota::faixa(f));
 }
 
 std::string Afinacao::obterDescricao() const {

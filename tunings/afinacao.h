@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tunings/nota.h"
+
 class Afinacao {
 public:
     // Takes the three per-string sequences (each `numeroCordas` long, agreeing
@@ -34,8 +36,7 @@ public:
     // inside. Called per spectrum bin on every tick: a table read and two
     // comparisons, no allocation.
     bool pertenceACorda(std::int32_t f, std::int32_t i) const {
-        const double x = static_cast<double>(f);
-        return bordaInferior_[i] <= x && x <= bordaSuperior_[i];
+        return faixas_[i].contem(static_cast<double>(f));
     }
 
     // "Instrument (Type) - E, A, D, G, B, E"; without a type no parentheses.
@@ -51,7 +52,6 @@ private:
     std::vector<std::string> nomesCordas_;
     std::vector<std::int32_t> notasMIDI_;
     std::vector<double> frequencias_;
-    // Band edges per string, fixed at construction so the band test only reads.
-    std::vector<double> bordaInferior_;
-    std::vector<double> bordaSuperior_;
+    // Band per string, fixed at construction so the band test only reads.
+    std::vector<nota::Faixa> faixas_;
 };

@@ -3,6 +3,7 @@
 // name and its equal-tempered frequency (note 69 = 440 Hz).
 
 #include <cstdint>
+#include <string>
 
 namespace nota {
 
@@ -16,5 +17,17 @@ double frequencia(std::int32_t n);
 // Name of note n (n >= 0): "C", "C#", ... "B" by n mod 12, sharps only, no
 // octave number. The text is static.
 const char* nome(std::int32_t n);
+
+// Name and octave of note n (n >= 0), MIDI 60 being C4: "A4", "C#3", "C-1".
+std::string nomeComOitava(std::int32_t n);
+
+// The band of a string whose target is `alvo` Hz: from alvo - alvo*2/9 to
+// alvo + alvo*2/9 (7/9 to 11/9 of the target), both edges inside.
+struct Faixa {
+    double inferior = 0.0;
+    double superior = 0.0;
+    bool contem(double f) const { return inferior <= f && f <= superior; }
+};
+Faixa faixa(double alvo);
 
 }  // namespace nota

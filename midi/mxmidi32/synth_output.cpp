@@ -144,6 +144,20 @@ void unselectAllPrograms(fluid_synth_t* synth) {
         fluid_synth_unset_program(synth, channel);
 }
 
+// FluidSynth applies a bend in whole cents, its fraction cut towards zero (a
+// bend of 7.85 cents sounds 7 cents, one of -101.27 sounds -101). Half a
+// cent more away from the centre makes that a rounding: within half a cent
+// of the bend asked for. The centre stays the centre.
+int roundedBend(fluid_synth_t* synth, int channel, int value) {
+    constexpr int kCentre = 8192;
+    if (value == kCentre) return value;
+    int semitones = 2;
+    if (fluid_synth_get_pitch_wheel_sens(synth, channel, &semitones) != FLUID_OK || semitones <= 0) return value;
+    const double halfCent = 0.5 / (semitones * 100.0) * kCentre;
+    const double away = value > kCentre ? halfCent : -halfCent;
+    return std::clamp(static_cast<int>(std::lround(value + away)), 0, 16383);
+}
+
 }  // namespace
 
 // The loaded subset lacks the zones of the preset `channel` just selected:
@@ -197,7 +211,7 @@ int SynthOutput::put(const MidiEvent& e) {
             completeProgram(ch);
             break;
         case 0xD0: r = fluid_synth_channel_pressure(synth, ch, e.data1); break;
-        case 0xE0: r = fluid_synth_pitch_bend(synth, ch, e.data1 | (e.data2 << 7)); break;
+        case 0xE0: r = fluid_synth_pitch_bend(synth, ch, roundedBend(synth, ch, e.data1 | (e.data2 << 7))); break;
         default:
             if (e.status == 0xFF) {
                 r = fluid_synth_system_reset(synth);

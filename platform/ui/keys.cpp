@@ -9,6 +9,7 @@ int virtualKey(const QKeyEvent& event) {
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return '0' + (k - Qt::Key_0);
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return keys::kF1 + (k - Qt::Key_F1);
+    const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
     switch (k) {
     case Qt::Key_Backspace: return keys::kBack;
     case Qt::Key_Tab: return keys::kTab;
@@ -26,6 +27,10 @@ int virtualKey(const QKeyEvent& event) {
     case Qt::Key_Down: return keys::kDown;
     case Qt::Key_Insert: return keys::kInsert;
     case Qt::Key_Delete: return keys::kDelete;
+    case Qt::Key_Plus: return keypad ? keys::kAdd : keys::kOemPlus;
+    case Qt::Key_Equal: return keys::kOemPlus;
+    case Qt::Key_Minus: return keypad ? keys::kSubtract : keys::kOemMinus;
+    case Qt::Key_Underscore: return keys::kOemMinus;
     default: return 0;
     }
 }

@@ -4,14 +4,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QTimer>
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "audio/captura_afinador.h"
+#include "audio/fft.h"
+#include "audio/recorder.h"
 #include "dialogs/form_afinacoes.h"
+#include "platform/ui/label.h"
+#include "platform/wavein/stepped_device.h"
+#include "tuner/core/medidor_diapasao.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/picture_control.h"
 #include "platform/ui/picture_convert.h"
@@ -180,6 +192,198 @@ TEST_F(Afinacoes, OnlyTheLeftButtonOnTheBackgroundDragsTheWindow) {
     ui_test::release(fundo, {80, 60});
     EXPECT_EQ(janela->pos(), inicio + QPoint(30, 20));
     janela->closeForm();
+}
+
+// The chooser with a concert pitch to show and set, and the listening on a
+// recorder fed block by block.
+class AfinacoesComDiapasao : public Afinacoes {
+protected:
+    void SetUp() override {
+        Afinacoes::SetUp();
+        captura_afinador::configurar(gravador, fft);
+        gravador.Start();
+        janela.reset();
+        janela = std::make_unique<TformAfinacoes>(
+            *ingles, catalogo, [this] { ++redesenhos; },
+            DiapasaoEscolha{[this] { return atual; },
+                            [this](Diapasao d) {
+                                atual = d;
+                                ++definicoes;
+                            },
+                            &ouvir});
+    }
+    void TearDown() override {
+        janela.reset();
+        gravador.Stop();
+        Afinacoes::TearDown();
+    }
+    std::string rotulo() const { return janela->lblDiapasao()->caption(); }
+    std::string estado() const { return janela->lblEstadoDiapasao()->caption(); }
+    void tecla(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(lista(), &e);
+    }
+    void clicar(QWidget* w, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        for (const QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, m);
+            QApplication::sendEvent(w, &e);
+        }
+    }
+    // `blocos` recorder blocks of a sine of `hz` (0: silence), 8-bit.
+    void tocar(double hz, int blocos) {
+        for (int b = 0; b < blocos; ++b, amostra_ += captura_afinador::kTamanhoBuffer) {
+            std::vector<std::uint8_t> bloco(static_cast<std::size_t>(captura_afinador::kTamanhoBuffer));
+            for (std::size_t i = 0; i < bloco.size(); ++i)
+                bloco[i] = static_cast<std::uint8_t>(std::lround(
+                    128.0 + 100.0 * std::sin(2 * M_PI * hz * double(amostra_ + long(i)) / captura_afinador::kTaxaAmostragem)));
+            ASSERT_TRUE(microfone.completeBlock(bloco));
+            QApplication::processEvents();
+        }
+    }
+
+    platform::wavein::SteppedDevice microfone;
+    TRecorder gravador;
+    TFFT fft;
+    MedidorDiapasao ouvir{gravador, captura_afinador::kTaxaAmostragem, captura_afinador::kDegrauAmostra};
+    Diapasao atual = Diapasao::deHertz(442.0).value();
+    int definicoes = 0;
+    long amostra_ = 0;
+};
+
+// - and + by 1 Hz, 0.1 Hz with Shift, as buttons and as keys of the main
+// keyboard and the keypad; OK applies the pitch with the tuning, Escape and
+// Cancel discard both, and each showing starts from the pitch in force.
+TEST_F(AfinacoesComDiapasao, StepsByButtonsAndKeysAndOnlyOkAppliesIt) {
+    EXPECT_EQ(mostrar([&] {
+                  EXPECT_EQ(rotulo(), "A4 = 442.0 Hz");
+                  const struct {
+                      std::function<void()> acao;
+                      const char* depois;
+                  } passos[] = {
+                      {[&] { clicar(janela->btnDiapasaoMais()); }, "443.0"},
+                      {[&] { clicar(janela->btnDiapasaoMenos(), Qt::ShiftModifier); }, "442.9"},
+                      {[&] { tecla(Qt::Key_Plus, Qt::KeypadModifier); }, "443.9"},
+                      {[&] { tecla(Qt::Key_Minus); }, "442.9"},
+                      {[&] { tecla(Qt::Key_Underscore, Qt::ShiftModifier); }, "442.8"},
+                      {[&] { tecla(Qt::Key_Equal); }, "443.8"},
+                      {[&] { tecla(Qt::Key_Plus, Qt::ShiftModifier); }, "443.9"},
+                      {[&] { tecla(Qt::Key_Minus, Qt::KeypadModifier | Qt::ShiftModifier); }, "443.8"},
+                  };
+                  for (const auto& p : passos) {
+                      p.acao();
+                      EXPECT_EQ(janela->diapasaoEscolhido().texto(), p.depois);
+                      EXPECT_EQ(rotulo(), std::string("A4 = ") + p.depois + " Hz");
+                  }
+                  EXPECT_EQ(lista()->itemIndex(), 0) << "the keys do not reach the list";
+                  EXPECT_EQ(definicoes, 0) << "nothing applied before OK";
+                  ui_test::key(lista(), Qt::Key_Down);
+                  ui_test::click(janela->btnOk());
+              }),
+              mrOk);
+    EXPECT_EQ(atual.texto(), "443.8");
+    EXPECT_EQ(catalogo.obterIndiceAtual(), 2);
+    EXPECT_EQ(definicoes, 1);
+
+    for (const bool porEscape : {true, false}) {
+        EXPECT_EQ(mostrar([&] {
+                      EXPECT_EQ(rotulo(), "A4 = 443.8 Hz");
+                      tecla(Qt::Key_Plus);
+                      ui_test::key(lista(), Qt::Key_Down);
+                      if (porEscape)
+                          tecla(Qt::Key_Escape);
+                      else
+                          ui_test::click(janela->btnCancelar());
+                  }),
+                  mrCancel);
+        EXPECT_EQ(atual.texto(), "443.8");
+        EXPECT_EQ(catalogo.obterIndiceAtual(), 2);
+    }
+    EXPECT_EQ(definicoes, 1);
+
+    // OK with the pitch unchanged sets nothing; the steps stop at the range's ends.
+    atual = Diapasao::deHertz(479.5).value();
+    mostrar([&] {
+        for (int i = 0; i < 3; ++i) tecla(Qt::Key_Plus);
+        EXPECT_EQ(rotulo(), "A4 = 480.0 Hz");
+        for (int i = 0; i < 90; ++i) tecla(Qt::Key_Minus);
+        EXPECT_EQ(rotulo(), "A4 = 400.0 Hz");
+        tecla(Qt::Key_Plus, Qt::ShiftModifier);
+        for (int i = 0; i < 795; ++i) tecla(Qt::Key_Plus, Qt::ShiftModifier);
+        EXPECT_EQ(rotulo(), "A4 = 479.6 Hz");
+        tecla(Qt::Key_Minus, Qt::ShiftModifier);
+        ui_test::click(janela->btnOk());
+    });
+    EXPECT_EQ(atual.texto(), "479.5");
+    EXPECT_EQ(definicoes, 1);
+}
+
+// Held down, + keeps stepping until it is let go.
+TEST_F(AfinacoesComDiapasao, HoldingTheButtonRepeats) {
+    janela->show();
+    QMouseEvent aperta(QEvent::MouseButtonPress, QPointF(3, 3), janela->btnDiapasaoMais()->mapToGlobal(QPointF(3, 3)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(janela->btnDiapasaoMais(), &aperta);
+    EXPECT_EQ(janela->diapasaoEscolhido().texto(), "443.0");
+    QElapsedTimer t;
+    t.start();
+    while (janela->diapasaoEscolhido().decimos() < 4450 && t.elapsed() < 10000) QApplication::processEvents();
+    EXPECT_GE(janela->diapasaoEscolhido().decimos(), 4450);
+    ui_test::release(janela->btnDiapasaoMais(), {3, 3});
+    const Diapasao solto = janela->diapasaoEscolhido();
+    t.restart();
+    while (t.elapsed() < 300) QApplication::processEvents();
+    EXPECT_EQ(janela->diapasaoEscolhido(), solto);
+    janela->closeForm();
+}
+
+// The listen button: it says it listens and shows how far it is, then names
+// what it heard; a pitch found is the chooser's until OK; none found, or one
+// out of range, leaves the pitch as it was.
+TEST_F(AfinacoesComDiapasao, ListeningTakesThePitchOrSaysWhyNot) {
+    EXPECT_EQ(mostrar([&] {
+                  EXPECT_EQ(estado(), "");
+                  EXPECT_FALSE(janela->barraOuvir()->isVisible());
+                  ui_test::click(janela->btnOuvirDiapasao());
+                  EXPECT_EQ(estado(), ingles->obterTexto("fmAfinacoes", "msgOuvindo"));
+                  EXPECT_TRUE(janela->barraOuvir()->isVisible());
+                  tocar(443.0, 1);
+                  EXPECT_GT(static_cast<QProgressBar*>(janela->barraOuvir())->value(), 0);
+                  tocar(443.0, 5);
+                  EXPECT_FALSE(ouvir.ouvindo());
+                  EXPECT_FALSE(janela->barraOuvir()->isVisible());
+                  EXPECT_EQ(estado(), "Heard A4 at 443.0 Hz: concert pitch 443.0 Hz");
+                  EXPECT_EQ(rotulo(), "A4 = 443.0 Hz");
+                  EXPECT_EQ(definicoes, 0);
+                  ui_test::click(janela->btnOk());
+              }),
+              mrOk);
+    EXPECT_EQ(atual.texto(), "443.0");
+
+    mostrar([&] {
+        EXPECT_EQ(estado(), "") << "each showing starts afresh";
+        ui_test::click(janela->btnOuvirDiapasao());
+        tocar(0.0, 9);
+        EXPECT_EQ(estado(), ingles->obterTexto("fmAfinacoes", "msgSemNota"));
+        EXPECT_EQ(rotulo(), "A4 = 443.0 Hz");
+        ui_test::click(janela->btnOk());
+    });
+    EXPECT_EQ(atual.texto(), "443.0");
+
+    // Named at 400.0, a 395 Hz A asks for 395.0.
+    atual = Diapasao::deHertz(400.0).value();
+    mostrar([&] {
+        ui_test::click(janela->btnOuvirDiapasao());
+        tocar(395.0, 6);
+        EXPECT_EQ(estado(), "Heard A4 at 395.0 Hz: 395.0 Hz is outside 400\x96" "480 Hz; the concert pitch stays as it was.");
+        EXPECT_EQ(rotulo(), "A4 = 400.0 Hz");
+        // Cancel while listening stops it.
+        ui_test::click(janela->btnOuvirDiapasao());
+        EXPECT_TRUE(ouvir.ouvindo());
+        ui_test::click(janela->btnCancelar());
+    });
+    EXPECT_FALSE(ouvir.ouvindo());
+    EXPECT_EQ(atual.texto(), "400.0");
 }
 
 }  // namespace

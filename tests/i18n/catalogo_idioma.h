@@ -21,11 +21,14 @@ inline constexpr Texto kTextos[] = {
     {"fmPrincipal", "erroAbrirXML"}, {"fmPrincipal", "erroXML"}, {"fmPrincipal", "erroAbrirAjuda"},
     {"fmPrincipal", "erroIOOcupado"}, {"fmPrincipal", "erroIODriver"}, {"fmPrincipal", "erroIOMemoria"},
     {"fmPrincipal", "erroIOSO"},
-    {"fmPrincipal", "hintLeitura"},
+    {"fmPrincipal", "hintLeitura"}, {"fmPrincipal", "lblDiapasao"}, {"fmPrincipal", "hintDiapasao"},
     {"fmAssistente", "lblTextoTab0"}, {"fmAssistente", "lblTextoTab1"}, {"fmAssistente", "lblTexto1Tab2"},
     {"fmAssistente", "lblTexto2Tab2"}, {"fmAssistente", "lblTextoTab3"}, {"fmAssistente", "lblTextoTab4"},
     {"fmAssistente", "erroAbrirConfiguracoes"},
-    {"fmAfinacoes", "lblSelecione"},
+    {"fmAfinacoes", "lblSelecione"}, {"fmAfinacoes", "lblDiapasao"},
+    {"fmAfinacoes", "hintBtnDiapasaoMenos"}, {"fmAfinacoes", "hintBtnDiapasaoMais"},
+    {"fmAfinacoes", "hintBtnOuvirDiapasao"}, {"fmAfinacoes", "msgOuvindo"}, {"fmAfinacoes", "msgDiapasaoOuvido"},
+    {"fmAfinacoes", "msgSemNota"}, {"fmAfinacoes", "msgForaDaFaixa"},
 };
 
 struct Imagem {
@@ -45,6 +48,9 @@ inline constexpr Imagem kImagens[] = {
     {"fmAssistente", "imgBtnConfiguracoes", 130, 25}, {"fmAssistente", "imgBtnConfiguracoesI", 130, 25},
     {"fmAfinacoes", "imgBtnOk", 88, 20}, {"fmAfinacoes", "imgBtnOkI", 88, 20},
     {"fmAfinacoes", "imgBtnCancelar", 88, 20}, {"fmAfinacoes", "imgBtnCancelarI", 88, 20},
+    {"fmAfinacoes", "imgBtnDiapasaoMenos", 20, 20}, {"fmAfinacoes", "imgBtnDiapasaoMenosI", 20, 20},
+    {"fmAfinacoes", "imgBtnDiapasaoMais", 20, 20}, {"fmAfinacoes", "imgBtnDiapasaoMaisI", 20, 20},
+    {"fmAfinacoes", "imgBtnOuvirDiapasao", 80, 20}, {"fmAfinacoes", "imgBtnOuvirDiapasaoI", 80, 20},
     {"fmEntrada", "imgEntrada", 250, 250},
 };
 

@@ -43,6 +43,55 @@ double estimateFundamental(const std::vector<float>& x, double rate, double minH
     return rate / (best + shift);
 }
 
+double refineFundamental(const std::vector<float>& x, double rate, double guessHz) {
+    const std::size_t n = x.size();
+    if (n < 2) return 0;
+    std::vector<double> w(n);
+    for (std::size_t i = 0; i < n; ++i) w[i] = x[i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n - 1)));
+    auto level = [&](double hz) {
+        const double omega = 2 * M_PI * hz / rate;
+        double re = 0, im = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            re += w[i] * std::cos(omega * double(i));
+            im -= w[i] * std::sin(omega * double(i));
+        }
+        return re * re + im * im;
+    };
+    // The strongest of a coarse grid, then a golden-section search around it.
+    const double lo = guessHz * 0.98, hi = guessHz * 1.02;
+    const int steps = 400;
+    double best = lo;
+    double bestLevel = -1;
+    for (int k = 0; k <= steps; ++k) {
+        const double hz = lo + (hi - lo) * k / steps;
+        const double l = level(hz);
+        if (l > bestLevel) {
+            bestLevel = l;
+            best = hz;
+        }
+    }
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double a = best - (hi - lo) / steps, b = best + (hi - lo) / steps;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double lc = level(c), ld = level(d);
+    for (int k = 0; k < 60; ++k) {
+        if (lc > ld) {
+            b = d;
+            d = c;
+            ld = lc;
+            c = b - g * (b - a);
+            lc = level(c);
+        } else {
+            a = c;
+            c = d;
+            lc = ld;
+            d = a + g * (b - a);
+            ld = level(d);
+        }
+    }
+    return (a + b) / 2;
+}
+
 double peak(const std::vector<float>& x, std::size_t from, std::size_t to) {
     to = std::min(to, x.size());
     double p = 0;

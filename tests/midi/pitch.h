@@ -11,6 +11,11 @@ namespace midi_test {
 // parabolic interpolation; 0 when nothing periodic is found.
 double estimateFundamental(const std::vector<float>& samples, double rate, double minHz, double maxHz);
 
+// The frequency (Hz) within 2 % of `guessHz` where the Hann-windowed
+// spectrum of `samples` is strongest, to a small fraction of a cent for a
+// steady tone: for comparing two renders of the same note.
+double refineFundamental(const std::vector<float>& samples, double rate, double guessHz);
+
 double peak(const std::vector<float>& samples, std::size_t from = 0, std::size_t to = static_cast<std::size_t>(-1));
 
 // Index just past the last sample louder than `level`; 0 when none is.

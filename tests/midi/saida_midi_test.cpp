@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +70,35 @@ TEST(SaidaMIDI, SendsInstrumentThenResetAndNoteOnPerStringAndClosesCleanly) {
               "flush\n"
               "reset\n"
               "close\n");
+}
+
+// The reference tone at another concert pitch: bend range and bend before
+// the note; nothing for a channel never bent, the centre again on the way back.
+TEST(SaidaMIDI, BendsTheChannelOnlyAwayFromAndBackToTheCentre) {
+    StandIn standIn(0, {-1});
+    std::string inicio;
+    {
+        SaidaMIDI saida(kStandInDir);
+        inicio = standIn.journal();
+        saida.desviarAfinacao(0, 0.0);
+        saida.desviarAfinacao(0, 1200.0 * std::log2(442.0 / 440.0));  // 7.85 c: 8514
+        saida.desviarAfinacao(0, 0.0);
+        saida.desviarAfinacao(0, 0.0);
+        saida.desviarAfinacao(3, -101.27);  // 4044
+        saida.desviarAfinacao(3, -900.0);   // held at the range's end
+        saida.desviarAfinacao(16, 50.0);    // no such channel
+    }
+    const std::string faixa0 =
+        "put b0 65 00 time 0 spare 0\nput b0 64 00 time 0 spare 0\nput b0 06 02 time 0 spare 0\n"
+        "put b0 26 00 time 0 spare 0\nput b0 65 7f time 0 spare 0\nput b0 64 7f time 0 spare 0\n";
+    const std::string faixa3 =
+        "put b3 65 00 time 0 spare 0\nput b3 64 00 time 0 spare 0\nput b3 06 02 time 0 spare 0\n"
+        "put b3 26 00 time 0 spare 0\nput b3 65 7f time 0 spare 0\nput b3 64 7f time 0 spare 0\n";
+    EXPECT_EQ(standIn.journal(), inicio + faixa0 + "put e0 42 42 time 0 spare 0\n" +  //
+                                     faixa0 + "put e0 00 40 time 0 spare 0\n" +   //
+                                     faixa3 + "put e3 4c 1f time 0 spare 0\n" +   //
+                                     faixa3 + "put e3 00 00 time 0 spare 0\n" +   //
+                                     "flush\nreset\nclose\n");
 }
 
 struct OpeningCase {

@@ -137,6 +137,31 @@ TEST_F(OfflineMapper, ResetCutsTheNoteAtOnceAndTheNextNoteKeepsTheInstrument) {
     EXPECT_NEAR(estimateFundamental(steadyPart(sound, rate), rate, 40, 1000), noteHz(45), noteHz(45) * 0.005);
 }
 
+// The reference tone follows the concert pitch: the bend before the note
+// moves the rendered A3 by 1200 log2(pitch / 440) cents (FluidSynth alone
+// would cut 7.85 to 7), and back to 440 the centre again gives the tone at 440.
+TEST_F(OfflineMapper, PitchBendMovesTheReferenceToneToTheConcertPitch) {
+    SaidaMIDI saida(kLibrary);
+    Mapper mapper;
+    const int rate = mapper.sampleRate();
+    saida.selecionarInstrumento(0, 24);
+    auto tom = [&](double diapasao) {
+        saida.silenciar();
+        saida.desviarAfinacao(0, 1200.0 * std::log2(diapasao / 440.0));
+        saida.enviarMensagem(0x90, 57, 127);
+        const std::vector<float> sound = mapper.render(1.6);
+        const std::vector<float> steady(sound.begin() + rate / 5, sound.end());
+        return midi_test::refineFundamental(steady, rate, 220.0 * diapasao / 440.0);
+    };
+    const double a440 = tom(440.0);
+    EXPECT_NEAR(a440, 220.0, 220.0 * 0.005);
+    const struct {
+        double diapasao, cents;
+    } casos[] = {{442.0, 7.85}, {415.0, -101.3}, {440.0, 0.0}};
+    for (const auto& c : casos)
+        EXPECT_NEAR(1200.0 * std::log2(tom(c.diapasao) / a440), c.cents, 0.5) << "A4 = " << c.diapasao;
+}
+
 TEST(RealMapper, WithoutAnyAudioOutputTheProgramRunsSilently) {
     if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound hardware";
     unsetenv("MXMIDI_OFFLINE");

@@ -100,6 +100,49 @@ TEST_F(Configuracoes, WritesExactlyFourLinesAndReadsThemBack) {
     EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
 }
 
+// The concert pitch: read on its own, forgivingly; a bad value costs only
+// itself, never the tuning index or the mode.
+TEST_F(Configuracoes, ConcertPitchIsReadOnItsOwnAndABadOneMeans440) {
+    const std::string antes = "[geral]\r\nidioma=English\r\nafinacaoSelecionada=3\r\ntipoSistema=2\r\n";
+    struct {
+        const char* linha;  // nullptr: no such line
+        const char* diapasao;
+    } casos[] = {
+        {nullptr, "440.0"},           {"diapasao=442.0", "442.0"},   {"DIAPASAO = 415.3 ", "415.3"},
+        {"diapasao=432", "432.0"},    {"diapasao=", "440.0"},        {"diapasao=abc", "440.0"},
+        {"diapasao=442,5", "440.0"},  {"diapasao=399.9", "440.0"},   {"diapasao=480.1", "440.0"},
+        {"diapasao=-442", "440.0"},   {"diapasao=nan", "440.0"},     {"diapasao=1e999", "440.0"},
+    };
+    for (const auto& c : casos) {
+        escrever(antes + (c.linha ? std::string(c.linha) + "\r\n" : ""));
+        const ConfiguracoesUsuario config;
+        const std::string descricao = c.linha ? c.linha : "(no line)";
+        EXPECT_EQ(config.obterDiapasao().texto(), c.diapasao) << descricao;
+        EXPECT_EQ(config.obterAfinacaoSelecionada(), 3) << descricao;
+        EXPECT_EQ(config.obterTipoSistema(), 2) << descricao;
+        EXPECT_EQ(ConfiguracoesUsuario::lerIdioma(), "English") << descricao;
+    }
+}
+
+// At 440.0 the file is exactly what older versions wrote; any other pitch
+// adds a fifth line, which the next run reads back.
+TEST_F(Configuracoes, ConcertPitchIsAFifthLineOnlyWhenNot440) {
+    const std::string quatro = "[geral]\r\nidioma=English\r\nafinacaoSelecionada=1\r\ntipoSistema=0\r\n";
+    struct {
+        double hertz;
+        const char* extra;
+    } casos[] = {{440.0, ""}, {442.0, "diapasao=442.0\r\n"}, {415.3, "diapasao=415.3\r\n"},
+                 {400.0, "diapasao=400.0\r\n"}, {480.0, "diapasao=480.0\r\n"}};
+    for (const auto& c : casos) {
+        ConfiguracoesUsuario().gravar(1, 0, "English", Diapasao::deHertz(c.hertz).value());
+        EXPECT_EQ(ler(), quatro + c.extra) << c.hertz;
+        EXPECT_EQ(ConfiguracoesUsuario().obterDiapasao(), Diapasao::deHertz(c.hertz)) << c.hertz;
+    }
+    // Back to 440: the fifth line goes.
+    ConfiguracoesUsuario().gravar(1, 0, "English");
+    EXPECT_EQ(ler(), quatro);
+}
+
 // A system-wide install: neither the program's folder nor a file in it may
 // be written. The settings live in the user's folder; until they exist
 // there, the file beside the program (if any) is read.

@@ -557,4 +557,44 @@ TEST_F(Principal, LeituraPrecisaParadaComOAssistenteAtivo) {
     aberto.hide();
 }
 
+// A concert pitch from the settings file: shown quietly under the reading,
+// the reference tone bent to it before the note, the reading measured from
+// its targets, and written back on close; at 440 the label is empty, the
+// bend goes back to the centre once, and the file keeps its four lines.
+TEST_F(Principal, DiapasaoDasConfiguracoesGuiaRotuloTomLeituraEVoltaAoArquivo) {
+    escrever("quindral.ini", "[geral]\r\nidioma=English\r\nafinacaoSelecionada=0\r\ntipoSistema=0\r\ndiapasao=442.0\r\n");
+    TformPrincipal& p = mostrar();
+    p.timer().setEnabled(false);
+    const platform::ui::Label& rotulo = *p.controles().lblDiapasao;
+    EXPECT_EQ(p.diapasao().texto(), "442.0");
+    EXPECT_EQ(rotulo.caption(), "A4 = 442.0 Hz");
+    EXPECT_TRUE(rotulo.isVisibleTo(&p));
+    EXPECT_EQ(rotulo.toolTip().toStdString(), idiomas->obterTexto("fmPrincipal", "hintDiapasao"));
+
+    const std::string faixa =
+        "put b0 65 00 time 0 spare 0\nput b0 64 00 time 0 spare 0\nput b0 06 02 time 0 spare 0\n"
+        "put b0 26 00 time 0 spare 0\nput b0 65 7f time 0 spare 0\nput b0 64 7f time 0 spare 0\n";
+    midi.novo();
+    clicar(p.imagemCorda(0));  // E2
+    EXPECT_EQ(midi.novo(), "reset\n" + faixa + "put e0 42 42 time 0 spare 0\nput 90 28 7f time 0 spare 0\n");
+
+    // E2 at A4 = 442 is 82.78 Hz: in tune there, 7.85 cents sharp of 440's.
+    tocar(microfone, 442.0 * std::exp2(-29.0 / 12.0), 4);
+    EXPECT_EQ(p.controles().lblLeitura->caption(), "0.0 \xA2  \xB7  82.78 Hz");
+
+    p.definirDiapasao(Diapasao());
+    EXPECT_EQ(rotulo.caption(), "");
+    EXPECT_EQ(p.medidor().alvo(0), p.afinacaoAtual()->obterFrequencia(0));
+    clicar(p.imagemCorda(0));
+    EXPECT_EQ(midi.novo(), "reset\n" + faixa + "put e0 00 40 time 0 spare 0\nput 90 28 7f time 0 spare 0\n");
+    clicar(p.imagemCorda(0));
+    EXPECT_EQ(midi.novo(), "reset\nput 90 28 7f time 0 spare 0\n");
+
+    p.definirDiapasao(Diapasao::deHertz(415.3).value());
+    EXPECT_EQ(rotulo.caption(), "A4 = 415.3 Hz");
+    clicar(p.btnSair());
+    EXPECT_EQ(ler("quindral.ini"),
+              "[geral]\r\nidioma=English\r\nafinacaoSelecionada=0\r\ntipoSistema=0\r\ndiapasao=415.3\r\n");
+}
+
 }  // namespace

@@ -33,6 +33,7 @@ struct Trecho {
 struct Caso {
     std::string nome, arquivo, tipo;
     int nota = 0;
+    std::string diapasao;  // the concert pitch to track at, or to find; "" for 440
     std::vector<Trecho> trechos;
 
     // The note sounding when the block that ended at `fim` s was read.
@@ -49,11 +50,13 @@ struct Caso {
 struct Tique {
     double t, fimBloco;
     std::optional<double> hertz;
+    std::optional<double> cents;  // from the target at the concert pitch
 };
 
 struct Corrida {
     std::vector<Tique> tiques;
     std::optional<double> medianaHertz;  // of the last 2 s
+    std::optional<double> afinadaEm;     // s: tuned_at
 };
 
 class Gravacoes : public ::testing::Test {
@@ -70,7 +73,7 @@ protected:
             std::istringstream campos(linha);
             Caso c;
             std::string trechos;
-            campos >> c.nome >> c.arquivo >> c.nota >> c.tipo >> trechos;
+            campos >> c.nome >> c.arquivo >> c.nota >> c.tipo >> trechos >> c.diapasao;
             std::replace(trechos.begin(), trechos.end(), ',', ' ');
             std::replace(trechos.begin(), trechos.end(), ':', ' ');
             std::istringstream t(trechos == "-" ? "" : trechos);
@@ -82,12 +85,14 @@ protected:
     }
 
     Corrida tocar(const Caso& c) {
-        const auto r = test_support::runProcess(
-            {QUINDRAL_TRACK_EXE, (pasta / c.arquivo).string(), std::to_string(c.nota)}, {}, 60s);
+        std::vector<std::string> argumentos = {QUINDRAL_TRACK_EXE, (pasta / c.arquivo).string(), std::to_string(c.nota)};
+        if (!c.diapasao.empty()) argumentos.insert(argumentos.end(), {"--diapasao", c.diapasao});
+        const auto r = test_support::runProcess(argumentos, {}, 60s);
         EXPECT_EQ(r.exitCode, 0) << c.nome << "\n" << r.output;
-        const std::regex tique(R"(t=(\d+\.\d{3}) .* tuned=[01] cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}))");
+        const std::regex tique(
+            R"(t=(\d+\.\d{3}) .* tuned=[01] cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}))");
         const std::regex resumo(
-            R"(final needle=\S+ tuned_at=\S+ median_cents=(none|[+-]\d+\.\d{2}) median_hz=(none|\d+\.\d{4}))");
+            R"(final needle=\S+ tuned_at=(\S+) median_cents=(none|[+-]\d+\.\d{2}) median_hz=(none|\d+\.\d{4}))");
         Corrida corrida;
         std::istringstream linhas(r.output);
         std::smatch m;
@@ -97,15 +102,31 @@ protected:
                 k.t = std::stod(m[1]);
                 k.fimBloco = std::floor((k.t * kTaxa - 1e-6) / kBloco) * kBloco / kTaxa;
                 if (m[3] != "none") k.hertz = std::stod(m[3]);
+                if (m[2] != "none") k.cents = std::stod(m[2]);
                 corrida.tiques.push_back(k);
             } else if (std::regex_match(linha, m, resumo)) {
-                if (m[2] != "none") corrida.medianaHertz = std::stod(m[2]);
+                if (m[1] != "none") corrida.afinadaEm = std::stod(m[1]);
+                if (m[3] != "none") corrida.medianaHertz = std::stod(m[3]);
             } else {
                 ADD_FAILURE() << c.nome << ": unexpected line " << linha;
             }
         }
         EXPECT_FALSE(corrida.tiques.empty()) << c.nome;
         return corrida;
+    }
+
+    // The last line of --medir-diapasao: the pitch found, or "none".
+    std::string medirDiapasao(const Caso& c) {
+        const auto r =
+            test_support::runProcess({QUINDRAL_TRACK_EXE, (pasta / c.arquivo).string(), "--medir-diapasao"}, {}, 60s);
+        EXPECT_EQ(r.exitCode, 0) << c.nome << "\n" << r.output;
+        std::string ultima;
+        std::istringstream linhas(r.output);
+        for (std::string linha; std::getline(linhas, linha);)
+            if (!linha.empty()) ultima = linha;
+        const std::string prefixo = "diapasao=";
+        EXPECT_EQ(ultima.rfind(prefixo, 0), 0u) << c.nome << "\n" << r.output;
+        return ultima.substr(std::min(prefixo.size(), ultima.size()));
     }
 
     test_support::TempDir pasta{"quindral-leitura"};
@@ -187,6 +208,57 @@ TEST_F(Gravacoes, WeakStringUnderHumIsRightWheneverItReads) {
         }
         EXPECT_GT(leituras, 0) << c.nome;
     }
+}
+
+// Guitar strings plucked in tune at A4 = 442 and 432, tracked at that
+// pitch: each shows tuned and reads within half a cent of its truth from
+// 0.74 s after the pluck. The 442 E2 heard by a tuner still at 440 reads
+// its 7.85 cents sharp.
+TEST_F(Gravacoes, StringsInTuneAtAnotherConcertPitchShowTunedAtThatPitch) {
+    int emOutro = 0;
+    for (const Caso& c : gerar("pitch")) {
+        if (c.tipo != "exact") continue;
+        ASSERT_EQ(c.trechos.size(), 1u) << c.nome;
+        const Trecho corda = c.trechos.front();
+        const Corrida corrida = tocar(c);
+        int lidas = 0;
+        for (const Tique& k : corrida.tiques) {
+            if (k.fimBloco < corda.inicio + 0.74) continue;
+            ASSERT_TRUE(k.hertz) << c.nome << ": no reading at " << k.t << " s";
+            ++lidas;
+            EXPECT_LE(std::fabs(cents(*k.hertz, corda.hertz)), 0.5) << c.nome << " at " << k.t << " s";
+            if (c.diapasao == "440.0") {
+                EXPECT_NEAR(*k.cents, 1200.0 * std::log2(442.0 / 440.0), 0.5) << c.nome << " at " << k.t << " s";
+            }
+        }
+        EXPECT_GT(lidas, 0) << c.nome;
+        if (c.diapasao == "440.0") {
+            ++emOutro;
+            EXPECT_FALSE(corrida.afinadaEm) << c.nome << ": 7.85 cents sharp shows tuned";
+        } else {
+            EXPECT_TRUE(corrida.afinadaEm) << c.nome;
+        }
+    }
+    EXPECT_EQ(emOutro, 1);
+}
+
+// Taking the pitch from an instrument over a recording, as the chooser's
+// button does: a steady piano-like A4 at 443 Hz and a C4 at A4 = 441.5 give
+// their pitch within 0.1 Hz; silence and noise give none.
+TEST_F(Gravacoes, ListeningTakesTheConcertPitchFromASteadyNote) {
+    int casos = 0;
+    for (const Caso& c : gerar("pitch")) {
+        if (c.tipo != "listen") continue;
+        ++casos;
+        const std::string achado = medirDiapasao(c);
+        if (c.diapasao == "none") {
+            EXPECT_EQ(achado, "none") << c.nome;
+        } else {
+            ASSERT_NE(achado, "none") << c.nome;
+            EXPECT_NEAR(std::stod(achado), std::stod(c.diapasao), 0.1 + 1e-9) << c.nome;
+        }
+    }
+    EXPECT_EQ(casos, 4);
 }
 
 }  // namespace

@@ -272,6 +272,33 @@ TEST(MedidorAfinacao, OnlyTheSelectedStringsBandIsSearched) {
     EXPECT_EQ(b.medidor.frequenciaPico(), 0.0);
 }
 
+// A4 = 415 moves the whole measurement a semitone down: the target, the
+// band searched and the correction; a change applies from the next tick.
+TEST(MedidorAfinacao, ConcertPitchMovesTargetBandAndCorrectionFromTheNextTick) {
+    const Afinacao guitarra = Afinacao::criar("Guitar", "", {40, 45, 50, 55, 59, 64});
+    Bancada b(guitarra);
+    b.medidor.definirCordaSelecionada(1);  // A2
+    const Diapasao a415 = Diapasao::deHertz(415.0).value();
+    const double alvo415 = a415.frequencia(45);  // 103.75 Hz
+    const double largura = b.espectro.largura();
+    b.espectro.tom(b.espectro.binMaisProximo(alvo415));
+    const double a440 = b.tick().desejado;
+    EXPECT_GT(a440, 30.0) << "a semitone flat of 110 Hz";
+
+    b.medidor.definirDiapasao(a415);
+    EXPECT_EQ(b.medidor.alvo(1), alvo415);
+    EXPECT_DOUBLE_EQ(b.medidor.correcao(1), alvo415 - b.espectro.binMaisProximo(alvo415) * largura);
+    EXPECT_NEAR(b.tick().desejado, 0.0, 1e-9);
+    // 127 Hz lies in A2's band at 440 (up to 134.4 Hz), not at 415 (126.8 Hz).
+    b.espectro.limpar();
+    b.espectro.definir(b.espectro.binMaisProximo(127.2), 50.0);
+    EXPECT_EQ(b.medidor.frequenciaPico(), 0.0);
+    b.medidor.definirDiapasao(Diapasao());
+    EXPECT_DOUBLE_EQ(b.medidor.frequenciaPico(), b.espectro.binMaisProximo(127.2) * largura);
+    EXPECT_EQ(b.medidor.alvo(1), guitarra.obterFrequencia(1));
+    EXPECT_FALSE(b.medidor.alvo(6));
+}
+
 TEST(MedidorAfinacao, NearestBinOfTheTarget) {
     const double largura = 11025.0 / 16384.0;
     // Halfway between bins 100 and 101: the lower bin, half a bin of correction.

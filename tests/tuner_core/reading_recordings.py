@@ -12,6 +12,10 @@ Groups (all when none is named):
   quiet   silence, white noise, mains hum alone, a string far from the target
   hum     weak strings under 60 Hz hum
   edge    a steady tone exactly between two of the analyser's bins
+  pitch   the six guitar strings plucked in tune at A4 = 442 and 432 Hz, a
+          steady piano-like A4 at 443 Hz and C4 at A4 = 441.5 Hz, silence
+          and noise: for tracking at a concert pitch and for taking the
+          pitch from an instrument
 
 OUT_DIR/cases.txt gets one line per case:
 
@@ -23,6 +27,10 @@ OUT_DIR/cases.txt gets one line per case:
             weak      a weak string: correct whenever the tuner reads it
             none      nothing to read
   segments  onset_seconds:truth_hz, comma-separated, one per pluck; "-" for none
+
+The pitch group adds a sixth field: the concert pitch (A4, Hz) to track at,
+or, for kind "listen" (note 0), the concert pitch the listening must find,
+"none" when it must find none.
 
 Deterministic: the same files every run.
 """
@@ -247,15 +255,17 @@ class Cases:
         self.out = out
         self.lines = []
 
-    def add(self, name, x, note, kind, segments):
+    def add(self, name, x, note, kind, segments, pitch=None):
         write_wav(os.path.join(self.out, name + ".wav"), x)
         seg = ",".join("%.6f:%.9f" % s for s in segments) if segments else "-"
-        self.lines.append("%s %s.wav %d %s %s" % (name, name, note, kind, seg))
+        self.lines.append("%s %s.wav %d %s %s" % (name, name, note, kind, seg)
+                          + ("" if pitch is None else " " + pitch))
 
-    def note_only(self, name, note, kind, segments):
+    def note_only(self, name, note, kind, segments, pitch=None, suffix=None):
         """Another listening of a recording already written."""
-        self.lines.append("%s %s.wav %d %s %s" % (name + "-" + str(note), name, note, kind,
-                                                  ",".join("%.6f:%.9f" % s for s in segments) or "-"))
+        self.lines.append("%s %s.wav %d %s %s" % (name + "-" + (suffix or str(note)), name, note, kind,
+                                                  ",".join("%.6f:%.9f" % s for s in segments) or "-")
+                          + ("" if pitch is None else " " + pitch))
 
 
 PLUCKS = [
@@ -386,7 +396,49 @@ def edge(cases):
     cases.add("edge-45", x, 45, "exact", [(0.0, hz)])
 
 
-GROUPS = {"plucks": plucks, "synth": synth, "quiet": quiet, "hum": hum, "edge": edge}
+GUITAR = [40, 45, 50, 55, 59, 64]
+PITCH_PLUCK_SECONDS = PLUCK_SECONDS
+
+
+def piano_like(hz, seconds, at, rng, partials=8, inharmonicity=3e-4):
+    """A struck string held by the pedal: partials k at k hz sqrt((1 + B k^2)
+    / (1 + B)) (the fundamental exactly hz), amplitudes 1/k, the higher ones
+    dying faster; starts `at` seconds in."""
+    t = np.arange(int((seconds - at) * RATE)) / RATE
+    y = np.zeros(len(t))
+    for k in range(1, partials + 1):
+        fk = k * hz * math.sqrt((1 + inharmonicity * k * k) / (1 + inharmonicity))
+        if fk >= RATE / 2:
+            break
+        y += np.exp(-t * (0.3 + 0.4 * k)) / k * np.sin(2 * math.pi * fk * t + rng.uniform(0, 2 * math.pi))
+    y = placed(0.5 * y / np.max(np.abs(y)), at, seconds)
+    return y + background(len(y), rng)
+
+
+def pitch(cases):
+    rng = np.random.default_rng(31)
+    for a4 in (442.0, 432.0):
+        detune = 1200.0 * math.log2(a4 / 440.0)
+        for i, note in enumerate(GUITAR):
+            # The same strings as the plucks group's, only tuned to a4.
+            t60, stiff = next((t, d) for n, _, t, d in PLUCKS if n == note)
+            ks, y = string_signal(note, detune, PITCH_PLUCK_SECONDS - PLUCK_AT, seed=600 + i + int(a4),
+                                  t60=t60, stiffness=stiff)
+            x = placed(0.5 * y, PLUCK_AT, PITCH_PLUCK_SECONDS) + background(int(PITCH_PLUCK_SECONDS * RATE), rng)
+            name = "pitch%d-%d" % (a4, note)
+            cases.add(name, x, note, "exact", [(PLUCK_AT, ks.mode_hz(1))], "%.1f" % a4)
+            if a4 == 442.0 and note == 40:
+                # The same pluck heard by a tuner still at 440.
+                cases.note_only(name, note, "exact", [(PLUCK_AT, ks.mode_hz(1))], "440.0", suffix="at440")
+    seconds = 3.5
+    cases.add("piano-a4-443", piano_like(443.0, seconds, 0.2, rng), 0, "listen", [], "443.0")
+    c4 = 441.5 * 2 ** (-9 / 12.0)
+    cases.add("piano-c4-441.5", piano_like(c4, seconds, 0.2, rng), 0, "listen", [], "441.5")
+    cases.add("pitch-silence", np.zeros(int(seconds * RATE)), 0, "listen", [], "none")
+    cases.add("pitch-noise", 0.25 * rng.standard_normal(int(seconds * RATE)), 0, "listen", [], "none")
+
+
+GROUPS = {"plucks": plucks, "synth": synth, "quiet": quiet, "hum": hum, "edge": edge, "pitch": pitch}
 
 
 def main(argv):

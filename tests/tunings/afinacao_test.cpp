@@ -24,6 +24,11 @@ TEST(NotaTest, FrequencyAndNameFollowEqualTemperament) {
     EXPECT_NEAR(nota::frequencia(40), 82.4069, 1e-4);
     EXPECT_EQ(nota::frequencia(45), 110.0);
     EXPECT_STREQ(nota::nome(60), "C");
+    EXPECT_EQ(nota::nomeComOitava(60), "C4");
+    EXPECT_EQ(nota::nomeComOitava(69), "A4");
+    EXPECT_EQ(nota::nomeComOitava(40), "E2");
+    EXPECT_EQ(nota::nomeComOitava(0), "C-1");
+    EXPECT_EQ(nota::nomeComOitava(126), "F#9");
 }
 
 TEST(AfinacaoTest, CriarDerivesNamesAndFrequenciesPerString) {

@@ -9,6 +9,7 @@
 #include "platform/wavein/wavein.h"
 #include "tuner/core/espectro.h"
 #include "tuner/core/medidor_afinacao.h"
+#include "tuner/core/medidor_diapasao.h"
 #include "tuner/core/medidor_preciso.h"
 #include "tunings/afinacao.h"
 
@@ -121,49 +122,29 @@ private:
     std::vector<std::pair<double, LeituraPrecisa>> readings_;  // tick time, reading
 };
 
-}  // namespace
+// The file as the default input device for as long as this lives: played
+// once, unpaced.
+class FileInput {
+public:
+    explicit FileInput(const std::filesystem::path& file) {
+        std::error_code error;
+        if (!std::filesystem::exists(file, error)) throw TrackFileError(file.string() + ": no such file");
+        if (!std::filesystem::is_regular_file(file, error))
+            throw TrackFileError(file.string() + ": not a readable sound file");
+        namespace wi = platform::wavein;
+        wi::setDefaultInputFile(file);
+        wi::setFilePacing(false);
+        wi::setFileLooping(false);
+    }
+    ~FileInput() { platform::wavein::setDefaultInputFile({}); }
+    FileInput(const FileInput&) = delete;
+    FileInput& operator=(const FileInput&) = delete;
+};
 
-TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& options,
-                      const std::function<void(const TrackTick&)>& onTick) {
-    if (options.note < 0 || options.note > 126)
-        throw std::invalid_argument("note " + std::to_string(options.note) + " is outside 0 to 126");
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) throw TrackFileError(file.string() + ": no such file");
-    if (!std::filesystem::is_regular_file(file, error))
-        throw TrackFileError(file.string() + ": not a readable sound file");
-
-    const Afinacao afinacao = Afinacao::criar("", "", {options.note});
+// Starts `recorder` on the file and runs the event loop until every block,
+// the last short one too, has been reported to its listeners.
+void playToEnd(TRecorder& recorder, const std::filesystem::path& file) {
     namespace wi = platform::wavein;
-    wi::setDefaultInputFile(file);
-    wi::setFilePacing(false);
-    wi::setFileLooping(false);
-    struct HandBackChoice {
-        ~HandBackChoice() { wi::setDefaultInputFile({}); }
-    } handBack;
-
-    TRecorder recorder;
-    TFFT fft;
-    captura_afinador::configurar(recorder, fft);
-
-    const EspectroTFFT espectro(fft, kRate);
-    PainelPonteiroMemoria painel;
-    platform::clock::ManualClock clock(options.inicioDia);
-    MedidorAfinacao medidor(espectro, painel, clock);
-    medidor.definirAfinacao(&afinacao);
-    medidor.definirCordaSelecionada(0);
-    medidor.definirTipoSistema(options.tipoSistema);
-
-    // Recorder slots fill downwards and are told upwards: the analyser took
-    // the top one, the precise reading the next, and the driver, added last,
-    // is told first; so the ticks due before a block see neither the
-    // spectrum nor the reading that block brings.
-    MedidorPreciso preciso(recorder, kRate, captura_afinador::kDegrauAmostra);
-    preciso.definirAlvo(afinacao.obterFrequencia(0));
-    TickDriver driver(medidor, painel, preciso, clock, options.inicioDia, onTick);
-    recorder.AddListener(makeAudioListener(&driver, &TickDriver::onRecorder));
-    fft.AddListener(makeAudioListener(&driver, &TickDriver::onSpectrum));
-    preciso.definirAoMedir([&driver] { driver.onReading(); });
-
     QEventLoop loop;
     // The device reports the end after the data report of every full block.
     platform::NoticeWindow endOfFile([&](unsigned, std::uintptr_t, std::intptr_t) { loop.quit(); });
@@ -180,10 +161,65 @@ TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& opt
     // recorder's close would drop its report.
     wi::waveInStop(handle);
     deliverPosted();
+}
+
+}  // namespace
+
+TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& options,
+                      const std::function<void(const TrackTick&)>& onTick) {
+    if (options.note < 0 || options.note > 126)
+        throw std::invalid_argument("note " + std::to_string(options.note) + " is outside 0 to 126");
+    const FileInput input(file);
+    const Afinacao afinacao = Afinacao::criar("", "", {options.note});
+
+    TRecorder recorder;
+    TFFT fft;
+    captura_afinador::configurar(recorder, fft);
+
+    const EspectroTFFT espectro(fft, kRate);
+    PainelPonteiroMemoria painel;
+    platform::clock::ManualClock clock(options.inicioDia);
+    MedidorAfinacao medidor(espectro, painel, clock);
+    medidor.definirDiapasao(options.diapasao);
+    medidor.definirAfinacao(&afinacao);
+    medidor.definirCordaSelecionada(0);
+    medidor.definirTipoSistema(options.tipoSistema);
+
+    // Recorder slots fill downwards and are told upwards: the analyser took
+    // the top one, the precise reading the next, and the driver, added last,
+    // is told first; so the ticks due before a block see neither the
+    // spectrum nor the reading that block brings.
+    MedidorPreciso preciso(recorder, kRate, captura_afinador::kDegrauAmostra);
+    preciso.definirAlvo(medidor.alvo(0));
+    TickDriver driver(medidor, painel, preciso, clock, options.inicioDia, onTick);
+    recorder.AddListener(makeAudioListener(&driver, &TickDriver::onRecorder));
+    fft.AddListener(makeAudioListener(&driver, &TickDriver::onSpectrum));
+    preciso.definirAoMedir([&driver] { driver.onReading(); });
+
+    playToEnd(recorder, file);
 
     driver.finish();
     recorder.Stop();
     recorder.Close();
     if (driver.outOfOrder()) throw std::logic_error("ticks ran after the spectrum they should not see");
     return driver.result();
+}
+
+std::optional<ResultadoDiapasao> listenForPitch(const std::filesystem::path& file, Diapasao atual,
+                                                const std::function<void(double, double)>& onBlock) {
+    const FileInput input(file);
+    TRecorder recorder;
+    TFFT fft;
+    captura_afinador::configurar(recorder, fft);
+    MedidorDiapasao medidor(recorder, kRate, captura_afinador::kDegrauAmostra);
+    long long frames = 0;
+    medidor.definirAoAtualizar([&] {
+        frames += recorder.BlockFrames();
+        if (onBlock) onBlock(double(frames) / kRate, medidor.progresso());
+    });
+    medidor.iniciar(atual);
+    playToEnd(recorder, file);
+    recorder.Stop();
+    recorder.Close();
+    return medidor.resultado();
 }

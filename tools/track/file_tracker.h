@@ -18,6 +18,8 @@
 // loop); runs the loop itself until the file has been played.
 
 #include "tuner/core/estimador_frequencia.h"
+#include "tuner/core/ouvinte_diapasao.h"
+#include "tunings/diapasao.h"
 
 #include <filesystem>
 #include <functional>
@@ -54,6 +56,7 @@ struct TrackOptions {
     int note = 69;         // MIDI note of the one-string tuning, 0..126
     int tipoSistema = 0;
     double inicioDia = 0.5;
+    Diapasao diapasao;     // the concert pitch the note's target follows
 };
 
 // Plays `file` once through the measuring path; `onTick` (may be empty) sees
@@ -61,3 +64,12 @@ struct TrackOptions {
 // note outside 0..126.
 TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& options,
                       const std::function<void(const TrackTick&)>& onTick);
+
+// Plays `file` once to the "take the pitch from an instrument" listening
+// (MedidorDiapasao, as the tunings chooser's button runs it), started with
+// the first block and naming notes at `atual`. `onBlock` (may be empty) sees
+// each block listened to: the seconds of audio so far and the progress
+// (0..1). The outcome; nothing when the file ended before the listening
+// did. Throws TrackFileError.
+std::optional<ResultadoDiapasao> listenForPitch(const std::filesystem::path& file, Diapasao atual,
+                                                const std::function<void(double, double)>& onBlock);

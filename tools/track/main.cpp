@@ -1,11 +1,21 @@
-// quindral-track FILE NOTE [--tipo-sistema N]: what the tuner's needle does
-// while FILE is played to it, tick by tick, with NOTE as the one string, and
-// the precise reading in force at each tick (cents from NOTE, hertz); the
+// quindral-track FILE NOTE [--tipo-sistema N] [--diapasao HZ]: what the
+// tuner's needle does while FILE is played to it, tick by tick, with NOTE as
+// the one string (its target at concert pitch HZ, default 440), and the
+// precise reading in force at each tick (cents from that target, hertz); the
 // summary adds the median reading of the recording's last 2 s.
+//
+// quindral-track FILE --medir-diapasao [--diapasao HZ]: the tunings
+// chooser's "take the pitch from an instrument" listening over FILE, from
+// its start, naming notes at HZ: a line per block listened to, then the
+// steady note heard, and as the last line diapasao=<d.d|none>, the new
+// concert pitch (none: no steady note, or a pitch outside 400..480 Hz).
+//
 // Exit 0 after a full run; 2 with a one-line message for bad arguments, a
-// note outside 0..126 or a file that cannot be played.
+// note outside 0..126, a pitch outside 400..480 Hz or a file that cannot be
+// played.
 
 #include "tools/track/file_tracker.h"
+#include "tunings/nota.h"
 
 #include <QCoreApplication>
 
@@ -19,7 +29,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: quindral-track FILE.wav NOTE [--tipo-sistema N]";
+constexpr const char* kUsage =
+    "usage: quindral-track FILE.wav NOTE [--tipo-sistema N] [--diapasao HZ] | "
+    "quindral-track FILE.wav --medir-diapasao [--diapasao HZ]";
 
 std::optional<int> parseInt(std::string_view text) {
     int value = 0;
@@ -51,32 +63,82 @@ int fail(const std::string& message) {
     return 2;
 }
 
+struct Arguments {
+    std::string file;
+    bool listen = false;  // --medir-diapasao
+    TrackOptions options;
+};
+
+// Fills `args`; an error message, or nothing when the arguments are good.
+std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
+    if (argc < 3) return std::string(kUsage);
+    args.file = argv[1];
+    int i = 2;
+    if (std::string_view(argv[2]) == "--medir-diapasao") {
+        args.listen = true;
+    } else {
+        const std::optional<int> note = parseInt(argv[2]);
+        if (!note) return std::string("'") + argv[2] + "' is not a note number; " + kUsage;
+        if (*note < 0 || *note > 126) return "note " + std::to_string(*note) + " is outside 0 to 126";
+        args.options.note = *note;
+    }
+    bool tipoSeen = false, diapasaoSeen = false;
+    for (++i; i < argc; i += 2) {
+        const std::string_view option = argv[i];
+        if (i + 1 >= argc) return std::string(kUsage);
+        const std::string_view value = argv[i + 1];
+        if (option == "--tipo-sistema" && !args.listen && !tipoSeen) {
+            const std::optional<int> tipo = parseInt(value);
+            if (!tipo) return std::string(kUsage);
+            args.options.tipoSistema = *tipo;
+            tipoSeen = true;
+        } else if (option == "--diapasao" && !diapasaoSeen) {
+            const std::optional<Diapasao> diapasao = Diapasao::deTexto(value);
+            if (!diapasao) return "concert pitch '" + std::string(value) + "' is not a number from 400.0 to 480.0";
+            args.options.diapasao = *diapasao;
+            diapasaoSeen = true;
+        } else {
+            return std::string(kUsage);
+        }
+    }
+    return std::nullopt;
+}
+
+int track(const Arguments& args) {
+    const TrackResult result = trackFile(args.file, args.options, [](const TrackTick& t) {
+        std::printf("t=%s peak=%s desired=%s needle=%s centred=%d tuned=%d%s\n", fixed3(t.seconds).c_str(),
+                    fixed3(t.peak).c_str(), fixed3(t.desired).c_str(), fixed3(t.needle).c_str(), t.centred ? 1 : 0,
+                    t.tuned ? 1 : 0, reading("", t.leitura).c_str());
+    });
+    std::printf("final needle=%s tuned_at=%s%s\n", fixed3(result.finalNeedle).c_str(),
+                result.tunedAt ? fixed3(*result.tunedAt).c_str() : "none",
+                reading("median_", result.leituraMediana).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int listen(const Arguments& args) {
+    const std::optional<ResultadoDiapasao> r =
+        listenForPitch(args.file, args.options.diapasao, [](double seconds, double progress) {
+            std::printf("t=%s progress=%s\n", fixed3(seconds).c_str(), fixed3(progress).c_str());
+        });
+    if (r && r->tipo != ResultadoDiapasao::Tipo::semNota) {
+        std::printf("heard=%s hz=%.4f pitch=%.1f%s\n", nota::nomeComOitava(r->nota).c_str(), r->hertz, r->hertzDiapasao,
+                    r->diapasao ? "" : " outside=1");
+    } else {
+        std::printf("heard=none\n");
+    }
+    std::printf("diapasao=%s\n", r && r->diapasao ? r->diapasao->texto().c_str() : "none");
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) return fail(kUsage);
-    TrackOptions options;
-    const std::optional<int> note = parseInt(argv[2]);
-    if (!note) return fail(std::string("'") + argv[2] + "' is not a note number; " + kUsage);
-    if (*note < 0 || *note > 126) return fail("note " + std::to_string(*note) + " is outside 0 to 126");
-    options.note = *note;
-    if (argc == 5) {
-        const std::optional<int> tipo = parseInt(argv[4]);
-        if (std::string_view(argv[3]) != "--tipo-sistema" || !tipo) return fail(kUsage);
-        options.tipoSistema = *tipo;
-    }
-
+    Arguments args;
+    if (const std::optional<std::string> error = parse(argc, argv, args)) return fail(*error);
     QCoreApplication app(argc, argv);
     try {
-        const TrackResult result = trackFile(argv[1], options, [](const TrackTick& t) {
-            std::printf("t=%s peak=%s desired=%s needle=%s centred=%d tuned=%d%s\n", fixed3(t.seconds).c_str(),
-                        fixed3(t.peak).c_str(), fixed3(t.desired).c_str(), fixed3(t.needle).c_str(),
-                        t.centred ? 1 : 0, t.tuned ? 1 : 0, reading("", t.leitura).c_str());
-        });
-        std::printf("final needle=%s tuned_at=%s%s\n", fixed3(result.finalNeedle).c_str(),
-                    result.tunedAt ? fixed3(*result.tunedAt).c_str() : "none",
-                    reading("median_", result.leituraMediana).c_str());
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return args.listen ? listen(args) : track(args);
     } catch (const TrackFileError& e) {
         return fail(e.what());
     } catch (const std::exception& e) {

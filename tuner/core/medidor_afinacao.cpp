@@ -23,7 +23,18 @@ void MedidorAfinacao::definirAssistenteAtivo(std::function<bool()> assistenteAti
 
 void MedidorAfinacao::definirAfinacao(const Afinacao* afinacao) {
     afinacao_ = afinacao;
+    alvos_ = afinacao_ ? AlvosAfinacao(*afinacao_, diapasao_) : AlvosAfinacao();
     calcularCorrecoes();
+}
+
+void MedidorAfinacao::definirDiapasao(Diapasao diapasao) {
+    diapasao_ = diapasao;
+    definirAfinacao(afinacao_);
+}
+
+std::optional<double> MedidorAfinacao::alvo(int corda) const {
+    if (!afinacao_ || corda < 0 || corda >= alvos_.quantidade()) return std::nullopt;
+    return alvos_.frequencia(corda);
 }
 
 double MedidorAfinacao::larguraBin() const {
@@ -43,7 +54,7 @@ void MedidorAfinacao::calcularCorrecoes() {
     const int bins = tamanhoCorrecoes_ / 2;
     correcoes_.resize(static_cast<std::size_t>(afinacao_->obterNumeroCordas()), 0.0);
     for (std::size_t k = 0; k < correcoes_.size(); ++k) {
-        const double alvo = afinacao_->obterFrequencia(static_cast<std::int32_t>(k));
+        const double alvo = alvos_.frequencia(static_cast<std::int32_t>(k));
         // The distance shrinks bin by bin, then grows: strict "<" keeps the
         // lower bin at an exact tie.
         double melhor = 2000000.0;
@@ -68,7 +79,7 @@ double MedidorAfinacao::frequenciaPico() const {
     double melhorMagnitude = 0.0;
     for (int i = 0; i < bins; ++i) {
         const auto f = static_cast<std::int32_t>(i * largura);  // whole hertz, toward zero
-        if (!afinacao_->pertenceACorda(f, cordaSelecionada_)) continue;
+        if (!alvos_.pertence(f, cordaSelecionada_)) continue;
         const double m = espectro_.magnitude(i);
         if (m > melhorMagnitude) {
             melhorIndice = i;
@@ -116,7 +127,7 @@ MedidorAfinacao::Leitura MedidorAfinacao::timerTimer() {
     if (tipoSistema_ == 1) pico += larguraBin();
     if (tipoSistema_ == 2) pico -= larguraBin();
 
-    const double alvo = afinacao_->obterFrequencia(cordaSelecionada_);
+    const double alvo = alvos_.frequencia(cordaSelecionada_);
     const double desejado = -((pico - alvo) + correcao(cordaSelecionada_)) * kGrausPorHertz;
     leitura = {true, pico, desejado};
 

@@ -21,13 +21,20 @@
 // counts as punctual; a centre hold across midnight completes only after the
 // needle has left the centre and entered it again.
 //
-// Nothing here is reset when the tuning or the string changes: the needle's
-// move away from the centre clears the tuned state on its own.
+// Targets and bands follow the concert pitch (definirDiapasao, 440.0 Hz by
+// default): at 440.0 they are the tuning record's own, bit for bit.
+//
+// Nothing here is reset when the tuning, the string or the concert pitch
+// changes: the needle's move away from the centre clears the tuned state on
+// its own, and the next tick measures against the new target.
 
 #include "tuner/core/espectro.h"
 #include "tuner/core/painel_ponteiro.h"
+#include "tunings/alvos_afinacao.h"
+#include "tunings/diapasao.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Afinacao;
@@ -67,6 +74,9 @@ public:
     void definirCordaSelecionada(int corda) { cordaSelecionada_ = corda; }
     // 1: measured frequency + one bin width; 2: minus one; other: unchanged.
     void definirTipoSistema(int tipoSistema) { tipoSistema_ = tipoSistema; }
+    // The concert pitch every target follows. Recomputes the targets and
+    // the corrections.
+    void definirDiapasao(Diapasao diapasao);
 
     // Per string of the current tuning: target minus the frequency of the
     // nearest searched bin, Hz (halfway: the lower bin; above the last bin:
@@ -82,6 +92,10 @@ public:
     // The tuning, string and correction mode measured; the main window reads
     // them here rather than keeping copies of its own.
     const Afinacao* afinacao() const { return afinacao_; }
+    Diapasao diapasao() const { return diapasao_; }
+    // Target of string `corda` of the current tuning at the concert pitch,
+    // Hz; nothing without a tuning or for a string out of range.
+    std::optional<double> alvo(int corda) const;
     double correcao(int corda) const;  // Hz; 0 for a string without one
     double larguraBin() const;         // Hz; 0 while N < 2
     int cordaSelecionada() const { return cordaSelecionada_; }
@@ -101,6 +115,8 @@ private:
     std::function<bool()> assistenteAtivo_;
 
     const Afinacao* afinacao_ = nullptr;
+    Diapasao diapasao_;
+    AlvosAfinacao alvos_;  // of afinacao_ at diapasao_
     int cordaSelecionada_ = 0;
     int tipoSistema_ = 0;
     std::vector<double> correcoes_;  // one per string of the tuning
