@@ -9,6 +9,7 @@
 
 #include <alsa/asoundlib.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <poll.h>
@@ -74,6 +75,10 @@ MMRESULT openError(int err) {
         return MMSYSERR_ERROR;
     }
 }
+
+// A failure during capture: whatever ALSA says, the input is gone for now,
+// unless memory ran out.
+MMRESULT captureError(int err) { return err == -ENOMEM ? MMSYSERR_NOMEM : MMSYSERR_BADDEVICEID; }
 
 // Applies the format; answers 0, WAVERR_BADFORMAT or another code.
 MMRESULT configure(snd_pcm_t* pcm, const WaveFormat& f, snd_pcm_uframes_t* period) {
@@ -144,12 +149,21 @@ private:
     }
 
     void run() {
+        using Clock = std::chrono::steady_clock;
         snd_pcm_t* pcm = pcm_.get();
         const int pcmFds = std::max(0, snd_pcm_poll_descriptors_count(pcm));
         std::vector<pollfd> fds(1 + static_cast<std::size_t>(pcmFds));
         std::vector<std::uint8_t> buffer(period_ * frameBytes());
         bool running = false;
         bool broken = false;  // the device went away: capture nothing more
+        Clock::time_point lastData{};
+        bool delivered = false;  // since the last start
+        auto fail = [&](int err) {
+            broken = true;
+            if (running) snd_pcm_drop(pcm);
+            running = false;
+            postFailure(captureError(err));
+        };
         for (;;) {
             bool want;
             {
@@ -159,8 +173,11 @@ private:
             }
             if (want && !running) {
                 if (snd_pcm_state(pcm) != SND_PCM_STATE_PREPARED) snd_pcm_prepare(pcm);
-                running = snd_pcm_start(pcm) == 0;
-                if (!running) broken = true;
+                const int err = snd_pcm_start(pcm);
+                running = err == 0;
+                lastData = Clock::now();
+                delivered = false;
+                if (!running) fail(err);
             } else if (!want && running) {
                 snd_pcm_drop(pcm);
                 running = false;
@@ -175,33 +192,42 @@ private:
             if (!running) continue;
             unsigned short revents = 0;
             if (count > 1) snd_pcm_poll_descriptors_revents(pcm, fds.data() + 1, static_cast<unsigned>(count - 1), &revents);
-            if (!readAvailable(pcm, buffer)) {
-                broken = true;
-                snd_pcm_drop(pcm);
-                running = false;
+            const std::uint32_t before = position();
+            if (const int err = readAvailable(pcm, buffer); err < 0) {
+                fail(err);
+                continue;
+            }
+            const auto patience = std::chrono::milliseconds(delivered ? kStallMilliseconds : kFirstDataMilliseconds);
+            if (position() != before) {
+                lastData = Clock::now();
+                delivered = true;
+            } else if (Clock::now() - lastData > patience) {
+                // A server that died can leave the PCM silent without an error.
+                fail(-ENODEV);
             }
         }
         if (running) snd_pcm_drop(pcm);
     }
 
-    // Reads whatever the PCM holds into the blocks; false when it failed for good.
-    bool readAvailable(snd_pcm_t* pcm, std::vector<std::uint8_t>& buffer) {
+    // Reads whatever the PCM holds into the blocks; a negative error code when
+    // it failed for good, else 0.
+    int readAvailable(snd_pcm_t* pcm, std::vector<std::uint8_t>& buffer) {
         for (int attempts = 0; attempts < 64; ++attempts) {
             const snd_pcm_sframes_t got = snd_pcm_readi(pcm, buffer.data(), period_);
-            if (got == -EAGAIN || got == 0) return true;
+            if (got == -EAGAIN || got == 0) return 0;
             if (got == -EPIPE || got == -ESTRPIPE || got == -EINTR) {
                 // Overrun or suspend: what was missed is gone; carry on.
-                if (snd_pcm_recover(pcm, static_cast<int>(got), 1) < 0) return false;
+                if (const int err = snd_pcm_recover(pcm, static_cast<int>(got), 1); err < 0) return err;
                 snd_pcm_start(pcm);
                 continue;
             }
-            if (got < 0) return false;
+            if (got < 0) return static_cast<int>(got);
             countFrames(static_cast<std::uint64_t>(got));
             std::lock_guard lock(mutex_);
             // Capture with no block queued is lost, as a microphone's would be.
             if (started_) deliverLocked(buffer.data(), static_cast<std::size_t>(got) * frameBytes());
         }
-        return true;
+        return 0;
     }
 
     Pcm pcm_;

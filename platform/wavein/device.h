@@ -39,6 +39,8 @@ public:
 
     void postOpen();
     void postClose();
+    // Any thread: reports a failure during capture (MM_WIM_ERROR), once.
+    void postFailure(MMRESULT code);
 
     const WaveFormat& format() const { return format_; }
     std::size_t frameBytes() const { return frameBytes_; }
@@ -69,6 +71,7 @@ private:
     WaveFormat format_;
     std::size_t frameBytes_;
     std::atomic<std::uint64_t> frames_{0};
+    std::atomic<bool> failureReported_{false};
 };
 
 // Format checks shared by the backends: PCM, 8 or 16 bits, 1 or 2 channels,
