@@ -21,6 +21,9 @@
 // Lifecycle: created hidden with the current tuning displayed and the timer
 // off; on first show capture starts and the timer runs (or a wave-input
 // message shows and the timer stays off); closing writes the settings file.
+// When the input fails while capturing, the wave-input message shows once,
+// the timer stops, and capture comes back by itself with the input
+// (RetomadaCaptura), the timer with it.
 // When the tunings file cannot be used the constructor shows the language's
 // message, requests termination and displays no tuning.
 
@@ -41,6 +44,7 @@ class GerenciadorAfinacoes;
 class GerenciadorIdiomas;
 class MedidorAfinacao;
 class MedidorPreciso;
+class RetomadaCaptura;
 class SaidaMIDI;
 class TFFT;
 class TRecorder;
@@ -128,6 +132,7 @@ public:
     Ui::TformPrincipal& controles() const { return *ui_; }
     platform::ui::Timer& timer() { return timer_; }
     TRecorder& gravador() { return *gravador_; }
+    RetomadaCaptura& retomadaCaptura() { return *retomada_; }
     MedidorAfinacao& medidor() { return *medidor_; }
     platform::ui::PictureControl* imagemCorda(int slot) const { return imagensCorda_.at(slot); }
     platform::ui::RotateImage* imagemFimCorda(int slot) const { return imagensFimCorda_.at(slot); }
@@ -165,6 +170,7 @@ private:
 
     // The analyser is destroyed before its source.
     std::unique_ptr<TRecorder> gravador_;
+    std::unique_ptr<RetomadaCaptura> retomada_;  // before the recorder it watches
     std::unique_ptr<TFFT> fft_;
     std::unique_ptr<EspectroTFFT> espectro_;
     std::unique_ptr<MedidorAfinacao> medidor_;
