@@ -99,8 +99,13 @@ MMRESULT configure(snd_pcm_t* pcm, const WaveFormat& f, snd_pcm_uframes_t* perio
     int dir = 0;
     snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodTime, &dir);
     snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferTime, &dir);
-    const int err = snd_pcm_hw_params(pcm, hw);
-    if (err < 0) return err == -ENOMEM ? MMSYSERR_NOMEM : WAVERR_BADFORMAT;
+    if (const int err = snd_pcm_hw_params(pcm, hw); err < 0) {
+        // A sound server with no input at all fails here (EIO), not at open.
+        if (err == -EINVAL) return WAVERR_BADFORMAT;
+        if (err == -ENOMEM) return MMSYSERR_NOMEM;
+        if (err == -EBUSY || err == -EAGAIN) return MMSYSERR_ALLOCATED;
+        return MMSYSERR_BADDEVICEID;
+    }
     snd_pcm_hw_params_get_period_size(hw, period, &dir);
     if (*period == 0) *period = f.samplesPerSec / 64 + 1;
 

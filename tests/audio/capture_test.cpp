@@ -84,7 +84,7 @@ TEST(Capture, NoSoundServerFailsToOpenWithACode) {
         recorder.Start();
         ADD_FAILURE() << "opened without a sound server";
     } catch (const EInOutError& e) {
-        EXPECT_NE(e.ErrorCode, 0);
+        EXPECT_EQ(e.ErrorCode, 2) << "no such device";
         const std::string& m = e.message();
         EXPECT_TRUE(m.rfind("waveInOpenQuery: ", 0) == 0 || m.rfind("waveInOpen: ", 0) == 0) << m;
         EXPECT_LT(m.find(": ") + 2, m.size()) << "no error text: " << m;

@@ -102,6 +102,17 @@ TEST(AlsaDevice, WithoutASoundServerOpeningFailsCleanly) {
     EXPECT_TRUE(reports.received.empty());
 }
 
+TEST(AlsaDevice, ASoundServerWithoutAnyInputIsNoSuchDevice) {
+    app();
+    test_support::PulseServer pulse;
+    ASSERT_TRUE(pulse.running()) << pulse.error();
+    ASSERT_TRUE(pulse.pactl({"unload-module", "module-null-sink"}));  // its monitor was the only source
+    Reports reports;
+    HWAVEIN h = nullptr;
+    EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &kMono8, reports.target(), CALLBACK_WINDOW), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(h, nullptr);
+}
+
 TEST(AlsaDevice, AfterTheSoundServerEndsOpeningFailsCleanly) {
     // ALSA keeps routing "default" to the server it found first.
     app();
