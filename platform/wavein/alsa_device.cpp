@@ -10,6 +10,8 @@
 #include <alsa/asoundlib.h>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <cstdlib>
 #include <mutex>
 #include <poll.h>
@@ -119,6 +121,60 @@ MMRESULT configure(snd_pcm_t* pcm, const WaveFormat& f, snd_pcm_uframes_t* perio
     return MMSYSERR_NOERROR;
 }
 
+// How long a caller waits for the sound server behind a PCM: opening, and
+// the worker's last drop and close.
+constexpr int kOpenWaitMilliseconds = 3000;
+constexpr int kWorkerWaitMilliseconds = 1000;
+
+// Opening and configuring talk to the sound server behind the PCM, and a hung
+// server would hold the caller for as long as it hangs: both run on a helper
+// thread, and the caller gives up after kOpenWaitMilliseconds.
+MMRESULT openAndConfigure(const std::string& name, const WaveFormat& format, bool query, Pcm& pcm,
+                          snd_pcm_uframes_t& period) {
+    struct Opening {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false, abandoned = false;
+        MMRESULT result = MMSYSERR_ERROR;
+        Pcm pcm;
+        snd_pcm_uframes_t period = 0;
+    };
+    auto opening = std::make_shared<Opening>();
+    std::thread([opening, name, format, query] {
+        Pcm opened;
+        snd_pcm_uframes_t size = 0;
+        snd_pcm_t* raw = nullptr;
+        // Non-blocking: a busy device answers at once instead of waiting.
+        const int err = snd_pcm_open(&raw, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+        MMRESULT result = openError(err);
+        if (err >= 0) {
+            opened.reset(raw);
+            result = configure(opened.get(), format, query ? nullptr : &size);
+        }
+        {
+            std::lock_guard lock(opening->mutex);
+            opening->finished = true;
+            opening->result = result;
+            if (!opening->abandoned && result == MMSYSERR_NOERROR && !query) {
+                opening->pcm = std::move(opened);
+                opening->period = size;
+            }
+        }
+        opening->done.notify_all();
+        // A query's PCM, a failed one, or one nobody waits for closes here.
+    }).detach();
+
+    std::unique_lock lock(opening->mutex);
+    if (!opening->done.wait_for(lock, std::chrono::milliseconds(kOpenWaitMilliseconds),
+                                [&] { return opening->finished; })) {
+        opening->abandoned = true;
+        return MMSYSERR_BADDEVICEID;  // nothing answers: as good as no device
+    }
+    pcm = std::move(opening->pcm);
+    period = opening->period;
+    return opening->result;
+}
+
 class AlsaDevice : public Device {
 public:
     AlsaDevice(NoticeWindow* target, const WaveFormat& format, Pcm pcm, snd_pcm_uframes_t period, int wakeFd)
@@ -131,14 +187,33 @@ public:
         close(wakeFd_);
     }
 
+    // The worker closes the PCM itself; a hung sound server can hold it there
+    // for as long as it hangs, so the caller waits only a while for it.
     void shutdown() override {
         if (!worker_.joinable()) return;
+        std::unique_lock lock(mutex_);
+        quit_ = true;
+        lock.unlock();
+        wake();
+        lock.lock();
+        finishedChanged_.wait_for(lock, std::chrono::milliseconds(kWorkerWaitMilliseconds), [this] { return finished_; });
+        if (!finished_) return;
+        lock.unlock();
+        worker_.join();
+    }
+
+    void release() override {
         {
             std::lock_guard lock(mutex_);
-            quit_ = true;
+            if (worker_.joinable() && !finished_) {
+                // Still held by the server: the worker frees the device on its way out.
+                orphaned_ = true;
+                worker_.detach();
+                return;
+            }
         }
-        wake();
-        worker_.join();
+        if (worker_.joinable()) worker_.join();
+        delete this;
     }
 
 protected:
@@ -165,9 +240,13 @@ private:
         bool delivered = false;  // since the last start
         auto fail = [&](int err) {
             broken = true;
+            {
+                std::lock_guard lock(mutex_);
+                if (!quit_) postFailure(captureError(err));
+            }
+            // Last: with a hung server, dropping waits as long as it hangs.
             if (running) snd_pcm_drop(pcm);
             running = false;
-            postFailure(captureError(err));
         };
         for (;;) {
             bool want;
@@ -212,6 +291,15 @@ private:
             }
         }
         if (running) snd_pcm_drop(pcm);
+        pcm_.reset();
+        bool orphaned;
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            orphaned = orphaned_;
+        }
+        finishedChanged_.notify_all();
+        if (orphaned) delete this;  // nobody else holds the device any more
     }
 
     // Reads whatever the PCM holds into the blocks; a negative error code when
@@ -238,7 +326,10 @@ private:
     Pcm pcm_;
     snd_pcm_uframes_t period_;
     int wakeFd_;
-    bool quit_ = false;  // guarded by mutex_
+    bool quit_ = false;      // guarded by mutex_
+    bool finished_ = false;  // the worker is out of ALSA for good; guarded by mutex_
+    bool orphaned_ = false;  // closed while the worker was held; guarded by mutex_
+    std::condition_variable finishedChanged_;
     std::thread worker_;
 };
 
@@ -254,14 +345,9 @@ MMRESULT alsaOpen(Device** handle, int deviceId, const WaveFormat& format, Notic
     if (!isSupportedPcm(format)) return WAVERR_BADFORMAT;
     const std::string name = deviceId == WAVE_MAPPER ? "default" : names[static_cast<std::size_t>(deviceId)];
 
-    snd_pcm_t* raw = nullptr;
-    // Non-blocking: a busy device answers at once instead of waiting.
-    const int err = snd_pcm_open(&raw, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
-    if (err < 0) return openError(err);
-    Pcm pcm(raw);
-
+    Pcm pcm;
     snd_pcm_uframes_t period = 0;
-    const MMRESULT configured = configure(pcm.get(), format, query ? nullptr : &period);
+    const MMRESULT configured = openAndConfigure(name, format, query, pcm, period);
     if (configured != MMSYSERR_NOERROR || query) return configured;
 
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -32,8 +32,12 @@ public:
     bool hasQueuedBlocks() const;
     std::uint32_t position() const { return static_cast<std::uint32_t>(frames_.load()); }
 
-    // Ends the backend's worker; called once before the device is freed.
+    // Ends the backend's worker; called once before the device is freed. No
+    // report is posted after it.
     virtual void shutdown() {}
+    // Frees the device after shutdown. A backend whose worker is held inside
+    // the device (a hung sound server) may leave that to the worker.
+    virtual void release() { delete this; }
     // Behind waveInNotifySourceEnd: only a source that plays once can end.
     virtual MMRESULT notifySourceEnd(NoticeWindow*) { return MMSYSERR_NOTSUPPORTED; }
 

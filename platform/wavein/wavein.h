@@ -22,7 +22,10 @@
 // server that has gone away, or one without any input) ->
 // MMSYSERR_BADDEVICEID, or MMSYSERR_NODRIVER when ALSA lists no capture PCM
 // at all; out of memory -> MMSYSERR_NOMEM; format refused -> WAVERR_BADFORMAT;
-// anything else -> MMSYSERR_ERROR. A device that fails during capture (an
+// anything else -> MMSYSERR_ERROR. A sound server that hangs never holds the
+// caller: an open gives up after a few seconds with MMSYSERR_BADDEVICEID, and
+// close leaves the last words with the server to the device's worker. A
+// device that fails during capture (an
 // error from ALSA, or nothing delivered for a while: see kStallMilliseconds)
 // stops filling blocks and posts MM_WIM_ERROR once.
 //
