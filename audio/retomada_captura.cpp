@@ -21,7 +21,12 @@ RetomadaCaptura::~RetomadaCaptura() {
 
 void RetomadaCaptura::iniciar() {
     tentativa_.cancel();
-    tratamento_.cancel();
+    // A device whose failure is still to be handled would be started as it is.
+    if (tratamento_.pending()) {
+        tratamento_.cancel();
+        gravador_.Stop();
+        gravador_.Close();
+    }
     gravador_.Start();
 }
 
