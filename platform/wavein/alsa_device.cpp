@@ -196,7 +196,8 @@ public:
         lock.unlock();
         wake();
         lock.lock();
-        finishedChanged_.wait_for(lock, std::chrono::milliseconds(kWorkerWaitMilliseconds), [this] { return finished_; });
+        const auto wait = std::chrono::milliseconds(kWorkerWaitMilliseconds);
+        finishedChanged_.wait_for(lock, wait, [this] { return finished_; });
         if (!finished_) return;
         lock.unlock();
         worker_.join();
