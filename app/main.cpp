@@ -1,5 +1,7 @@
 // Zelmora Quindral: the program's entry point.
 
+#include <csignal>
+
 #include <memory>
 
 #include "app/inicializacao.h"
@@ -10,6 +12,9 @@
 #include "platform/ui/application.h"
 
 int main(int argc, char** argv) {
+    // Under a file size limit (ulimit -f) a write past it must fail and be
+    // handled as a full disk is, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Qt needs its application object before any window, the language
     // chooser included, so it is set up first.
     platform::ui::initialize(argc, argv);

@@ -155,7 +155,7 @@ void TRecorder::NextBlock() {
     blockFrames_ = bitsPerFrame > 0 ? static_cast<int>(std::int64_t{blockBytesRecorded_} * 8 / bitsPerFrame) : 0;
 }
 
-void TRecorder::receive(unsigned message, std::uintptr_t wParam, std::intptr_t) {
+void TRecorder::receive(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     const bool fromOpenDevice = handle_ && wParam == reinterpret_cast<std::uintptr_t>(handle_);
     switch (message) {
     case wi::MM_WIM_OPEN:
@@ -171,6 +171,9 @@ void TRecorder::receive(unsigned message, std::uintptr_t wParam, std::intptr_t) 
         NextBlock();
         notifyListeners(aeData);
         if (OnSample) OnSample(this);
+        break;
+    case wi::MM_WIM_ERROR:
+        if (fromOpenDevice && OnFailure) OnFailure(this, static_cast<int>(lParam));
         break;
     case WM_USER:
         autoStart();

@@ -35,6 +35,7 @@ class NoticeWindow;
 class TRecorder : public platform::Component {
 public:
     using SampleEvent = std::function<void(TRecorder* sender)>;
+    using FailureEvent = std::function<void(TRecorder* sender, int code)>;
 
     static constexpr int BlockCount = 8;
     static constexpr int ListenerSlots = 6;
@@ -118,6 +119,11 @@ public:
 
     // Called after each finished block, after the listeners.
     SampleEvent OnSample;
+    // Called when the open device fails while capturing (it fills no more
+    // blocks), with the wave-input result code. The recorder stays open; the
+    // handler must not close it from inside the call (the report is being
+    // delivered through the notice window that Close destroys).
+    FailureEvent OnFailure;
 
 protected:
     void Notification(platform::Component* component, Operation operation) override;

@@ -88,6 +88,25 @@ inline long rssKiB(pid_t pid) {
     return -1;
 }
 
+// Threads of `pid` (/proc/<pid>/status), -1 when it is gone.
+inline long threadCount(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string linha;
+    while (std::getline(f, linha))
+        if (linha.rfind("Threads:", 0) == 0) return std::stol(linha.substr(8));
+    return -1;
+}
+
+// Open file descriptors of `pid`, -1 when it is gone.
+inline long openDescriptors(pid_t pid) {
+    std::error_code ec;
+    long n = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+         it.increment(ec))
+        ++n;
+    return ec ? -1 : n;
+}
+
 // utime + stime of a process (`/proc/<pid>/stat`) or of one of its threads
 // (`/proc/<pid>/task/<tid>/stat`), in seconds; -1 when it is gone.
 inline double cpuSeconds(const std::string& statPath) {

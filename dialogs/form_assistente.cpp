@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "audio/recorder.h"
+#include "audio/retomada_captura.h"
 #include "i18n/gerenciador_idiomas.h"
 #include "platform/core/exceptions.h"
 #include "platform/shell/shell.h"
@@ -60,6 +61,12 @@ TformAssistente::TformAssistente(const GerenciadorIdiomas& idiomas, std::functio
     gravador_->Quality().SetChannels(1);
     gravador_->Quality().SetFrequency(11025);
     gravador_->Device().Setid(-1);
+    retomada_ = std::make_unique<RetomadaCaptura>(
+        *gravador_, RetomadaCaptura::Avisos{[this](int codigo) {
+                                                if (mostrarErroAudio_) mostrarErroAudio_(codigo);
+                                            },
+                                            [this] { ui_->medidorVolume->setPosition(0); },
+                                            {}});
 
     imagensBotao_ = {ui_->imgBtnFechar,  ui_->imgBtnFecharI,  ui_->imgBtnAnterior,      ui_->imgBtnAnteriorI,
                      ui_->imgBtnProximo, ui_->imgBtnProximoI, ui_->imgBtnConfiguracoes, ui_->imgBtnConfiguracoesI};
@@ -115,7 +122,7 @@ PictureControl* TformAssistente::imagemBackGround(int pagina) const {
 void TformAssistente::formShow() {
     ui_->paginas->setActivePageIndex(0);
     try {
-        gravador_->Start();
+        retomada_->iniciar();
     } catch (const EInOutError& e) {
         // The assistant stays usable, only without its meter.
         if (mostrarErroAudio_) mostrarErroAudio_(e.ErrorCode);
@@ -123,8 +130,7 @@ void TformAssistente::formShow() {
 }
 
 void TformAssistente::formClose() {
-    gravador_->Stop();
-    gravador_->Close();
+    retomada_->parar();
 }
 
 void TformAssistente::formKeyDown(int& key, Qt::KeyboardModifiers) {

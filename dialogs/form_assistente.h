@@ -15,7 +15,9 @@
 // Level meter: after each block of 256 frames (8-bit mono, 11025 Hz, about
 // 23.2 ms) it shows the block's peak |sample| on 0..8192 (byte 128 is 0,
 // byte 0 is 8192, byte 255 is 8128), no decay; it stays frozen while another
-// window is active.
+// window is active. When the input fails while the assistant is shown, the
+// meter drops to 0, the wave-input message shows once, and the meter comes
+// back by itself with the input (RetomadaCaptura).
 
 #include <array>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "platform/ui/form.h"
 
 class GerenciadorIdiomas;
+class RetomadaCaptura;
 class TRecorder;
 
 namespace Ui {
@@ -65,6 +68,7 @@ public:
     platform::ui::PictureControl* btnConfiguracoes() const;
     platform::ui::PictureControl* imagemBackGround(int pagina) const;
     TRecorder& gravador() const { return *gravador_; }
+    RetomadaCaptura& retomadaCaptura() const { return *retomada_; }
 
 protected:
     void formShow() override;
@@ -89,4 +93,5 @@ private:
     // By a button's tag: its normal picture at tag, its pressed one at tag + 1.
     std::array<platform::ui::PictureControl*, 8> imagensBotao_{};
     std::unique_ptr<TRecorder> gravador_;
+    std::unique_ptr<RetomadaCaptura> retomada_;  // destroyed before the recorder
 };

@@ -11,6 +11,7 @@
 #include "common/ajustar_texto_rotulo.h"
 #include "audio/fft.h"
 #include "audio/recorder.h"
+#include "audio/retomada_captura.h"
 #include "i18n/gerenciador_idiomas.h"
 #include "midi/saida_midi.h"
 #include "platform/clock/system_clock.h"
@@ -90,6 +91,10 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     gravador_ = std::make_unique<TRecorder>();
     fft_ = std::make_unique<TFFT>();
     captura_afinador::configurar(*gravador_, *fft_);
+    retomada_ = std::make_unique<RetomadaCaptura>(
+        *gravador_, RetomadaCaptura::Avisos{[this](int codigo) { mostrarErroAudio(codigo); },
+                                            [this] { timer_.setEnabled(false); },
+                                            [this] { timer_.setEnabled(true); }});
     espectro_ = std::make_unique<EspectroTFFT>(*fft_, kTaxaAmostragem);
     platform::clock::Clock& relogio =
         dependencias_.relogio ? *dependencias_.relogio : platform::clock::systemClock();
@@ -154,6 +159,7 @@ TformPrincipal::~TformPrincipal() {
     medidor_.reset();
     espectro_.reset();
     fft_.reset();
+    retomada_.reset();
     gravador_.reset();
     delete ui_;
 }
@@ -270,7 +276,7 @@ void TformPrincipal::formShow() {
 
 void TformPrincipal::iniciarCaptura() {
     try {
-        gravador_->Start();
+        retomada_->iniciar();
         timer_.setEnabled(true);
     } catch (const EInOutError& e) {
         timer_.setEnabled(false);
@@ -462,8 +468,7 @@ void TformPrincipal::imgLinkClick() {
 void TformPrincipal::btnAssistenteClick() {
     timer_.setEnabled(false);
     // The assistant opens the input device with a recorder of its own.
-    gravador_->Stop();
-    gravador_->Close();
+    retomada_->parar();
     if (assistente_) assistente_->showModal();
     iniciarCaptura();
 }

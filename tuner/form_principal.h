@@ -23,6 +23,9 @@
 // Lifecycle: created hidden with the current tuning displayed and the timer
 // off; on first show capture starts and the timer runs (or a wave-input
 // message shows and the timer stays off); closing writes the settings file.
+// When the input fails while capturing, the wave-input message shows once,
+// the timer stops, and capture comes back by itself with the input
+// (RetomadaCaptura), the timer with it.
 // When the tunings file cannot be used the constructor shows the language's
 // message, requests termination and displays no tuning.
 
@@ -45,6 +48,7 @@ class GerenciadorIdiomas;
 class MedidorAfinacao;
 class MedidorDiapasao;
 class MedidorPreciso;
+class RetomadaCaptura;
 class SaidaMIDI;
 class TFFT;
 class TRecorder;
@@ -136,6 +140,7 @@ public:
     Ui::TformPrincipal& controles() const { return *ui_; }
     platform::ui::Timer& timer() { return timer_; }
     TRecorder& gravador() { return *gravador_; }
+    RetomadaCaptura& retomadaCaptura() { return *retomada_; }
     MedidorAfinacao& medidor() { return *medidor_; }
     // The "take the pitch from an instrument" listening on this window's
     // capture, for the tunings chooser.
@@ -177,6 +182,7 @@ private:
 
     // The analyser is destroyed before its source.
     std::unique_ptr<TRecorder> gravador_;
+    std::unique_ptr<RetomadaCaptura> retomada_;  // before the recorder it watches
     std::unique_ptr<TFFT> fft_;
     std::unique_ptr<EspectroTFFT> espectro_;
     std::unique_ptr<MedidorAfinacao> medidor_;

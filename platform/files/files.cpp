@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,11 +82,48 @@ bool replaceThroughTemporary(const std::filesystem::path& target, const std::str
     return ok;
 }
 
+bool writeAllAt(int fd, const char* data, std::size_t size, off_t offset) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool readAllAt(int fd, std::string& out, std::size_t size) {
+    out.assign(size, '\0');
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Without a temporary file the old contents can only be overwritten, so the
+// room for a longer file is taken first, beyond the old end: a full disk or
+// a file size limit refuses it before a byte of the old contents changes.
 bool rewriteInPlace(const std::filesystem::path& target, const std::string& contents) {
-    Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    Descriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
     if (fd.get() < 0) return false;
-    bool ok = writeAll(fd.get(), contents);
-    ok = ok && ::ftruncate(fd.get(), static_cast<off_t>(contents.size())) == 0;
+    struct stat st {};
+    std::string old;
+    if (::fstat(fd.get(), &st) != 0 || !readAllAt(fd.get(), old, static_cast<std::size_t>(st.st_size))) return false;
+    const std::size_t kept = std::min(old.size(), contents.size());
+    if (contents.size() > old.size() &&
+        (!writeAllAt(fd.get(), contents.data() + kept, contents.size() - kept, st.st_size) ||
+         ::fsync(fd.get()) != 0)) {
+        [[maybe_unused]] int ignored = ::ftruncate(fd.get(), st.st_size);
+        return false;
+    }
+    if (!writeAllAt(fd.get(), contents.data(), kept, 0)) {
+        // Put back what was overwritten, as far as the device lets us.
+        writeAllAt(fd.get(), old.data(), old.size(), 0);
+        [[maybe_unused]] int ignored = ::ftruncate(fd.get(), st.st_size);
+        return false;
+    }
+    bool ok = ::ftruncate(fd.get(), static_cast<off_t>(contents.size())) == 0;
     ok = ok && ::fsync(fd.get()) == 0;
     return fd.close() && ok;
 }

@@ -29,7 +29,9 @@ std::filesystem::path userConfigDirectory();
 // failed write leaves the old file whole. A symbolic link is written
 // through to its target (the link stays); the file's permission bits are
 // kept. Where no temporary file can be made (a folder we may not write) but
-// the file itself is writable, it is rewritten in place. Missing folders
+// the file itself is writable, it is rewritten in place, the room for a
+// longer file taken first, so that a full disk still leaves the old contents
+// whole. Missing folders
 // are not created. False when nothing could be written.
 bool replaceFileContents(const std::filesystem::path& path, const std::string& contents);
 

@@ -9,6 +9,9 @@
 
 #include <alsa/asoundlib.h>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <cstdlib>
 #include <mutex>
 #include <poll.h>
@@ -75,6 +78,10 @@ MMRESULT openError(int err) {
     }
 }
 
+// A failure during capture: whatever ALSA says, the input is gone for now,
+// unless memory ran out.
+MMRESULT captureError(int err) { return err == -ENOMEM ? MMSYSERR_NOMEM : MMSYSERR_BADDEVICEID; }
+
 // Applies the format; answers 0, WAVERR_BADFORMAT or another code.
 MMRESULT configure(snd_pcm_t* pcm, const WaveFormat& f, snd_pcm_uframes_t* period) {
     snd_pcm_hw_params_t* hw = nullptr;
@@ -94,8 +101,13 @@ MMRESULT configure(snd_pcm_t* pcm, const WaveFormat& f, snd_pcm_uframes_t* perio
     int dir = 0;
     snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodTime, &dir);
     snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferTime, &dir);
-    const int err = snd_pcm_hw_params(pcm, hw);
-    if (err < 0) return err == -ENOMEM ? MMSYSERR_NOMEM : WAVERR_BADFORMAT;
+    if (const int err = snd_pcm_hw_params(pcm, hw); err < 0) {
+        // A sound server with no input at all fails here (EIO), not at open.
+        if (err == -EINVAL) return WAVERR_BADFORMAT;
+        if (err == -ENOMEM) return MMSYSERR_NOMEM;
+        if (err == -EBUSY || err == -EAGAIN) return MMSYSERR_ALLOCATED;
+        return MMSYSERR_BADDEVICEID;
+    }
     snd_pcm_hw_params_get_period_size(hw, period, &dir);
     if (*period == 0) *period = f.samplesPerSec / 64 + 1;
 
@@ -107,6 +119,60 @@ MMRESULT configure(snd_pcm_t* pcm, const WaveFormat& f, snd_pcm_uframes_t* perio
         snd_pcm_sw_params(pcm, sw);
     }
     return MMSYSERR_NOERROR;
+}
+
+// How long a caller waits for the sound server behind a PCM: opening, and
+// the worker's last drop and close.
+constexpr int kOpenWaitMilliseconds = 3000;
+constexpr int kWorkerWaitMilliseconds = 1000;
+
+// Opening and configuring talk to the sound server behind the PCM, and a hung
+// server would hold the caller for as long as it hangs: both run on a helper
+// thread, and the caller gives up after kOpenWaitMilliseconds.
+MMRESULT openAndConfigure(const std::string& name, const WaveFormat& format, bool query, Pcm& pcm,
+                          snd_pcm_uframes_t& period) {
+    struct Opening {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false, abandoned = false;
+        MMRESULT result = MMSYSERR_ERROR;
+        Pcm pcm;
+        snd_pcm_uframes_t period = 0;
+    };
+    auto opening = std::make_shared<Opening>();
+    std::thread([opening, name, format, query] {
+        Pcm opened;
+        snd_pcm_uframes_t size = 0;
+        snd_pcm_t* raw = nullptr;
+        // Non-blocking: a busy device answers at once instead of waiting.
+        const int err = snd_pcm_open(&raw, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+        MMRESULT result = openError(err);
+        if (err >= 0) {
+            opened.reset(raw);
+            result = configure(opened.get(), format, query ? nullptr : &size);
+        }
+        {
+            std::lock_guard lock(opening->mutex);
+            opening->finished = true;
+            opening->result = result;
+            if (!opening->abandoned && result == MMSYSERR_NOERROR && !query) {
+                opening->pcm = std::move(opened);
+                opening->period = size;
+            }
+        }
+        opening->done.notify_all();
+        // A query's PCM, a failed one, or one nobody waits for closes here.
+    }).detach();
+
+    std::unique_lock lock(opening->mutex);
+    if (!opening->done.wait_for(lock, std::chrono::milliseconds(kOpenWaitMilliseconds),
+                                [&] { return opening->finished; })) {
+        opening->abandoned = true;
+        return MMSYSERR_BADDEVICEID;  // nothing answers: as good as no device
+    }
+    pcm = std::move(opening->pcm);
+    period = opening->period;
+    return opening->result;
 }
 
 class AlsaDevice : public Device {
@@ -121,14 +187,34 @@ public:
         close(wakeFd_);
     }
 
+    // The worker closes the PCM itself; a hung sound server can hold it there
+    // for as long as it hangs, so the caller waits only a while for it.
     void shutdown() override {
         if (!worker_.joinable()) return;
+        std::unique_lock lock(mutex_);
+        quit_ = true;
+        lock.unlock();
+        wake();
+        lock.lock();
+        const auto wait = std::chrono::milliseconds(kWorkerWaitMilliseconds);
+        finishedChanged_.wait_for(lock, wait, [this] { return finished_; });
+        if (!finished_) return;
+        lock.unlock();
+        worker_.join();
+    }
+
+    void release() override {
         {
             std::lock_guard lock(mutex_);
-            quit_ = true;
+            if (worker_.joinable() && !finished_) {
+                // Still held by the server: the worker frees the device on its way out.
+                orphaned_ = true;
+                worker_.detach();
+                return;
+            }
         }
-        wake();
-        worker_.join();
+        if (worker_.joinable()) worker_.join();
+        delete this;
     }
 
 protected:
@@ -144,12 +230,25 @@ private:
     }
 
     void run() {
+        using Clock = std::chrono::steady_clock;
         snd_pcm_t* pcm = pcm_.get();
         const int pcmFds = std::max(0, snd_pcm_poll_descriptors_count(pcm));
         std::vector<pollfd> fds(1 + static_cast<std::size_t>(pcmFds));
         std::vector<std::uint8_t> buffer(period_ * frameBytes());
         bool running = false;
         bool broken = false;  // the device went away: capture nothing more
+        Clock::time_point lastData{};
+        bool delivered = false;  // since the last start
+        auto fail = [&](int err) {
+            broken = true;
+            {
+                std::lock_guard lock(mutex_);
+                if (!quit_) postFailure(captureError(err));
+            }
+            // Last: with a hung server, dropping waits as long as it hangs.
+            if (running) snd_pcm_drop(pcm);
+            running = false;
+        };
         for (;;) {
             bool want;
             {
@@ -159,8 +258,11 @@ private:
             }
             if (want && !running) {
                 if (snd_pcm_state(pcm) != SND_PCM_STATE_PREPARED) snd_pcm_prepare(pcm);
-                running = snd_pcm_start(pcm) == 0;
-                if (!running) broken = true;
+                const int err = snd_pcm_start(pcm);
+                running = err == 0;
+                lastData = Clock::now();
+                delivered = false;
+                if (!running) fail(err);
             } else if (!want && running) {
                 snd_pcm_drop(pcm);
                 running = false;
@@ -175,39 +277,60 @@ private:
             if (!running) continue;
             unsigned short revents = 0;
             if (count > 1) snd_pcm_poll_descriptors_revents(pcm, fds.data() + 1, static_cast<unsigned>(count - 1), &revents);
-            if (!readAvailable(pcm, buffer)) {
-                broken = true;
-                snd_pcm_drop(pcm);
-                running = false;
+            const std::uint32_t before = position();
+            if (const int err = readAvailable(pcm, buffer); err < 0) {
+                fail(err);
+                continue;
+            }
+            const auto patience = std::chrono::milliseconds(delivered ? kStallMilliseconds : kFirstDataMilliseconds);
+            if (position() != before) {
+                lastData = Clock::now();
+                delivered = true;
+            } else if (Clock::now() - lastData > patience) {
+                // A server that died can leave the PCM silent without an error.
+                fail(-ENODEV);
             }
         }
         if (running) snd_pcm_drop(pcm);
+        pcm_.reset();
+        bool orphaned;
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            orphaned = orphaned_;
+        }
+        finishedChanged_.notify_all();
+        if (orphaned) delete this;  // nobody else holds the device any more
     }
 
-    // Reads whatever the PCM holds into the blocks; false when it failed for good.
-    bool readAvailable(snd_pcm_t* pcm, std::vector<std::uint8_t>& buffer) {
+    // Reads whatever the PCM holds into the blocks; a negative error code when
+    // it failed for good, else 0.
+    int readAvailable(snd_pcm_t* pcm, std::vector<std::uint8_t>& buffer) {
         for (int attempts = 0; attempts < 64; ++attempts) {
             const snd_pcm_sframes_t got = snd_pcm_readi(pcm, buffer.data(), period_);
-            if (got == -EAGAIN || got == 0) return true;
+            if (got == -EAGAIN || got == 0) return 0;
             if (got == -EPIPE || got == -ESTRPIPE || got == -EINTR) {
                 // Overrun or suspend: what was missed is gone; carry on.
-                if (snd_pcm_recover(pcm, static_cast<int>(got), 1) < 0) return false;
+                if (const int err = snd_pcm_recover(pcm, static_cast<int>(got), 1); err < 0) return err;
                 snd_pcm_start(pcm);
                 continue;
             }
-            if (got < 0) return false;
+            if (got < 0) return static_cast<int>(got);
             countFrames(static_cast<std::uint64_t>(got));
             std::lock_guard lock(mutex_);
             // Capture with no block queued is lost, as a microphone's would be.
             if (started_) deliverLocked(buffer.data(), static_cast<std::size_t>(got) * frameBytes());
         }
-        return true;
+        return 0;
     }
 
     Pcm pcm_;
     snd_pcm_uframes_t period_;
     int wakeFd_;
-    bool quit_ = false;  // guarded by mutex_
+    bool quit_ = false;      // guarded by mutex_
+    bool finished_ = false;  // the worker is out of ALSA for good; guarded by mutex_
+    bool orphaned_ = false;  // closed while the worker was held; guarded by mutex_
+    std::condition_variable finishedChanged_;
     std::thread worker_;
 };
 
@@ -223,14 +346,9 @@ MMRESULT alsaOpen(Device** handle, int deviceId, const WaveFormat& format, Notic
     if (!isSupportedPcm(format)) return WAVERR_BADFORMAT;
     const std::string name = deviceId == WAVE_MAPPER ? "default" : names[static_cast<std::size_t>(deviceId)];
 
-    snd_pcm_t* raw = nullptr;
-    // Non-blocking: a busy device answers at once instead of waiting.
-    const int err = snd_pcm_open(&raw, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
-    if (err < 0) return openError(err);
-    Pcm pcm(raw);
-
+    Pcm pcm;
     snd_pcm_uframes_t period = 0;
-    const MMRESULT configured = configure(pcm.get(), format, query ? nullptr : &period);
+    const MMRESULT configured = openAndConfigure(name, format, query, pcm, period);
     if (configured != MMSYSERR_NOERROR || query) return configured;
 
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

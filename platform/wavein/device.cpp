@@ -23,6 +23,11 @@ void Device::postClose() {
     if (target_) target_->post(MM_WIM_CLOSE, reinterpret_cast<std::uintptr_t>(this), 0);
 }
 
+void Device::postFailure(MMRESULT code) {
+    if (failureReported_.exchange(true)) return;
+    if (target_) target_->post(MM_WIM_ERROR, reinterpret_cast<std::uintptr_t>(this), static_cast<std::intptr_t>(code));
+}
+
 void Device::notifyChange() {
     changed_.notify_all();
     wake();

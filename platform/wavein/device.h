@@ -32,13 +32,19 @@ public:
     bool hasQueuedBlocks() const;
     std::uint32_t position() const { return static_cast<std::uint32_t>(frames_.load()); }
 
-    // Ends the backend's worker; called once before the device is freed.
+    // Ends the backend's worker; called once before the device is freed. No
+    // report is posted after it.
     virtual void shutdown() {}
+    // Frees the device after shutdown. A backend whose worker is held inside
+    // the device (a hung sound server) may leave that to the worker.
+    virtual void release() { delete this; }
     // Behind waveInNotifySourceEnd: only a source that plays once can end.
     virtual MMRESULT notifySourceEnd(NoticeWindow*) { return MMSYSERR_NOTSUPPORTED; }
 
     void postOpen();
     void postClose();
+    // Any thread: reports a failure during capture (MM_WIM_ERROR), once.
+    void postFailure(MMRESULT code);
 
     const WaveFormat& format() const { return format_; }
     std::size_t frameBytes() const { return frameBytes_; }
@@ -69,6 +75,7 @@ private:
     WaveFormat format_;
     std::size_t frameBytes_;
     std::atomic<std::uint64_t> frames_{0};
+    std::atomic<bool> failureReported_{false};
 };
 
 // Format checks shared by the backends: PCM, 8 or 16 bits, 1 or 2 channels,

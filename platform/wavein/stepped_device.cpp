@@ -19,7 +19,7 @@ public:
     // `whole`, else only bytes.size() of it) and finishes it.
     bool complete(const std::vector<std::uint8_t>& bytes, bool whole) {
         std::lock_guard lock(mutex_);
-        if (!started_ || queue_.empty()) return false;
+        if (!started_ || failed_ || queue_.empty()) return false;
         WaveHeader* header = queue_.front();
         const std::size_t length = header->bufferLength;
         const std::size_t count = whole ? length : std::min(bytes.size(), length);
@@ -31,6 +31,14 @@ public:
         if (!whole && !queue_.empty() && queue_.front() == header) finishFrontLocked();
         countFrames(count / std::max<std::size_t>(1, frameBytes()));
         return true;
+    }
+
+    void fail(MMRESULT code) {
+        {
+            std::lock_guard lock(mutex_);
+            failed_ = true;
+        }
+        postFailure(code);
     }
 
     bool started() const {
@@ -50,6 +58,7 @@ public:
 
 private:
     SteppedDevice* owner_;
+    bool failed_ = false;  // guarded by mutex_
 };
 
 SteppedDevice* installed = nullptr;
@@ -89,6 +98,12 @@ bool SteppedDevice::completeBlock(const std::vector<std::uint8_t>& bytes) {
 
 bool SteppedDevice::completePartialBlock(const std::vector<std::uint8_t>& bytes) {
     return state_->open && state_->open->complete(bytes, false);
+}
+
+bool SteppedDevice::failCapture(MMRESULT code) {
+    if (!state_->open) return false;
+    state_->open->fail(code);
+    return true;
 }
 
 bool SteppedDevice::isOpen() const { return state_->open != nullptr; }

@@ -46,6 +46,11 @@ public:
     // As completeBlock, but with only `bytes.size()` bytes recorded.
     bool completePartialBlock(const std::vector<std::uint8_t>& bytes);
 
+    // The open device fails as one unplugged while capturing: it posts its
+    // failure report (MM_WIM_ERROR with `code`) and fills no more blocks.
+    // False when no device is open.
+    bool failCapture(MMRESULT code);
+
     // What the recorder did with the device.
     bool isOpen() const;
     bool isStarted() const;

@@ -102,7 +102,7 @@ MMRESULT waveInClose(HWAVEIN h) {
     d->shutdown();  // no report is posted after this
     unregisterHandle(d);
     d->postClose();
-    delete d;
+    d->release();
     return MMSYSERR_NOERROR;
 }
 

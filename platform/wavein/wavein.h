@@ -18,12 +18,16 @@
 // anything else is WAVERR_BADFORMAT.
 //
 // ALSA open failures: device busy -> MMSYSERR_ALLOCATED; no such device
-// (unknown number, "default" with no sound server and no card, or a sound
-// server that has gone away) ->
+// (unknown number, "default" with no sound server and no card, a sound
+// server that has gone away, or one without any input) ->
 // MMSYSERR_BADDEVICEID, or MMSYSERR_NODRIVER when ALSA lists no capture PCM
 // at all; out of memory -> MMSYSERR_NOMEM; format refused -> WAVERR_BADFORMAT;
-// anything else -> MMSYSERR_ERROR. A device that fails during capture simply
-// stops filling blocks.
+// anything else -> MMSYSERR_ERROR. A sound server that hangs never holds the
+// caller: an open gives up after a few seconds with MMSYSERR_BADDEVICEID, and
+// close leaves the last words with the server to the device's worker. A
+// device that fails during capture (an
+// error from ALSA, or nothing delivered for a while: see kStallMilliseconds)
+// stops filling blocks and posts MM_WIM_ERROR once.
 //
 // The file device (QUINDRAL_WAVEIN=<path>, or the file a program chose with
 // setDefaultInputFile; any file libsndfile reads) plays the file as if it
@@ -76,6 +80,18 @@ constexpr unsigned MM_WIM_DATA = 0x3C0;
 // Ours, not the system's: a file played once has given out its last frame
 // (wParam: the device handle). See waveInNotifySourceEnd.
 constexpr unsigned MM_WIM_SOURCE_END = 0x3C1;
+// Ours too: the device failed while capturing and fills no more blocks; the
+// handle stays valid until closed. wParam: the device handle; lParam: the
+// result code: MMSYSERR_NOMEM when memory ran out, else MMSYSERR_BADDEVICEID
+// (the device or the sound server behind it went away). Posted at most once
+// per handle.
+constexpr unsigned MM_WIM_ERROR = 0x3C2;
+// A started device that delivers nothing for this long counts as lost: a
+// sound server that died can leave the stream silent rather than failing.
+// The first data after a start may take seconds from a server that was idle,
+// hence the longer wait for it.
+constexpr int kStallMilliseconds = 3000;
+constexpr int kFirstDataMilliseconds = 10000;
 
 constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 

@@ -5,11 +5,16 @@
 
 #include <QTimer>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <cstdint>
 #include <tuple>
 #include <vector>
 
 #include "audio/recorder.h"
+#include "audio/retomada_captura.h"
 #include "dialogs/form_assistente.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/picture_control.h"
@@ -194,6 +199,50 @@ TEST_F(Assistente, AnInputThatCannotOpenIsReportedAndTheAssistantStaysUsable) {
     janela->show();
     EXPECT_TRUE(dispositivo.isStarted());
     EXPECT_THAT(errosAudio, ::testing::ElementsAre(4));
+}
+
+// Runs the event loop until `done` holds or `limit` passes.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The input lost while the meter runs: the meter drops, the message comes
+// once, the meter comes back by itself with the input; closing during an
+// outage ends the retries.
+TEST_F(Assistente, ALostInputIsReportedOnceAndTheMeterComesBackByItself) {
+    using namespace std::chrono_literals;
+    janela->show();
+    ASSERT_TRUE(teste_dialogos::ativar(janela.get()));
+    bloco(0);
+    ASSERT_EQ(medidor(), 8192);
+
+    dispositivo.failOpenWith(2);
+    ASSERT_TRUE(dispositivo.failCapture(2));
+    ASSERT_TRUE(waitFor([&] { return !errosAudio.empty(); }, 5s));
+    EXPECT_THAT(errosAudio, ::testing::ElementsAre(2));
+    EXPECT_EQ(medidor(), 0);
+    waitFor([] { return false; }, 1s);
+    EXPECT_THAT(errosAudio, ::testing::ElementsAre(2));
+
+    dispositivo.failOpenWith(0);
+    ASSERT_TRUE(waitFor([&] { return dispositivo.isStarted(); }, 10s));
+    bloco(0);
+    EXPECT_EQ(medidor(), 8192);
+
+    dispositivo.failOpenWith(2);
+    ASSERT_TRUE(dispositivo.failCapture(2));
+    ASSERT_TRUE(waitFor([&] { return errosAudio.size() == 2; }, 5s));
+    janela->closeForm();
+    EXPECT_FALSE(janela->retomadaCaptura().tentativaPendente());
+    dispositivo.failOpenWith(0);
+    waitFor([] { return false; }, 600ms);
+    EXPECT_FALSE(dispositivo.isOpen()) << "capture came back after the assistant closed";
 }
 
 TEST_F(Assistente, VolumeControlThatCannotStartShowsTheMessage) {

@@ -2,6 +2,7 @@
 // through a PulseAudio server the test starts itself.
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,6 +172,26 @@ TEST(RealMapper, WithoutAnyAudioOutputTheProgramRunsSilently) {
     saida.selecionarInstrumento(0, 24);
     saida.silenciar();
     saida.enviarMensagem(0x90, 40, 127);
+}
+
+// A sound font that is not one (a broken download, a wrong path chosen by
+// the user): no output opens and every request is silently dropped.
+TEST_F(OfflineMapper, AnUnreadableSoundFontLeavesTheProgramSilent) {
+    const fs::path font = fs::temp_directory_path() / ("not-a-font-" + std::to_string(getpid()) + ".sf2");
+    std::FILE* f = std::fopen(font.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("RIFF\x10\0\0\0sfbkLIST garbage", f);
+    std::fclose(f);
+    setenv("MXMIDI_SOUNDFONT", font.c_str(), 1);
+    {
+        SaidaMIDI saida(kLibrary);
+        EXPECT_FALSE(saida.estaAberta());
+        saida.selecionarInstrumento(0, 24);
+        saida.silenciar();
+        saida.enviarMensagem(0x90, 40, 127);
+    }
+    unsetenv("MXMIDI_SOUNDFONT");
+    fs::remove(font);
 }
 
 TEST(RealMapper, PlaysThroughPulseAudio) {

@@ -245,6 +245,30 @@ TEST_F(Configuracoes, WriteCutShortLeavesThePreviousFileWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
 }
 
+// No temporary file can be made and the disk fills up: the file can only be
+// rewritten where it is, and a longer file must not overwrite the old one
+// half-way.
+TEST_F(Configuracoes, FullDiskBehindAReadOnlyFolderLeavesThePreviousFileWhole) {
+    const std::string antes = "[geral]\r\nidioma=English\r\nafinacaoSelecionada=3\r\ntipoSistema=1\r\n";
+    escrever(antes);
+    test_support::runAsOrdinaryUser({pasta}, [&] {
+        fs::permissions(pasta, fs::perms::owner_read | fs::perms::owner_exec);
+        test_support::ScopedEnvironment ambiente({{"XDG_CONFIG_HOME", (pasta / "xdg").string()}});
+        ConfiguracoesUsuario config;
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit anterior{};
+        getrlimit(RLIMIT_FSIZE, &anterior);
+        rlimit cheio = anterior;
+        cheio.rlim_cur = antes.size();  // not one byte more
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cheio), 0);
+        config.gravar(1234567, 1, "Portugu\xEAs (Brasil)");
+        setrlimit(RLIMIT_FSIZE, &anterior);
+        fs::permissions(pasta, fs::perms::owner_all);
+        EXPECT_EQ(ler(), antes);
+    });
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+}
+
 TEST_F(Configuracoes, SettingsFileThatIsAFolderIsNeitherReadNorReplaced) {
     fs::create_directory(pasta / "quindral.ini");
     EXPECT_EQ(ConfiguracoesUsuario::lerIdioma(), "");

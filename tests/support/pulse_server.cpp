@@ -1,5 +1,6 @@
 #include "tests/support/pulse_server.h"
 
+#include <csignal>
 #include <fstream>
 #include <sys/wait.h>
 #include <thread>
@@ -30,21 +31,26 @@ PulseServer::PulseServer(std::chrono::milliseconds startTimeout) {
         << "set-default-sink " << sinkName() << "\n";
     std::ofstream(dir / "client.conf") << "autospawn = no\n";
 
-    pid_ = spawnProcess({"pulseaudio", "-n", "-F", (dir / "server.pa").string(), "--daemonize=no",
-                         "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
-                         "--log-target=stderr", "--log-level=warning"},
-                        childEnvironment(), (dir / "server.log").string());
-    if (pid_ < 0) {
-        error_ = "could not start pulseaudio (is it installed?)";
-        return;
-    }
-
     environment_ = std::make_unique<ScopedEnvironment>(Environment{
         {"XDG_RUNTIME_DIR", dir.string()},
         {"PULSE_SERVER", "unix:" + socket},
         {"PULSE_CLIENTCONFIG", (dir / "client.conf").string()},
         {"PULSE_COOKIE", (dir / ".config" / "pulse" / "cookie").string()},
     });
+    start(startTimeout);
+}
+
+bool PulseServer::start(std::chrono::milliseconds startTimeout) {
+    const auto& dir = dir_.path();
+    running_ = false;
+    pid_ = spawnProcess({"pulseaudio", "-n", "-F", (dir / "server.pa").string(), "--daemonize=no",
+                         "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+                         "--log-target=stderr", "--log-level=warning"},
+                        childEnvironment(), (dir / "server.log").string());
+    if (pid_ < 0) {
+        error_ = "could not start pulseaudio (is it installed?)";
+        return false;
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + startTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -52,15 +58,35 @@ PulseServer::PulseServer(std::chrono::milliseconds startTimeout) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             error_ = "pulseaudio ended at start:\n" + log();
-            return;
+            return false;
         }
         if (pactl({"info"})) {
             running_ = true;
-            return;
+            return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     error_ = "pulseaudio did not answer in time:\n" + log();
+    return false;
+}
+
+void PulseServer::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+    running_ = false;
+    toneModule_.clear();
+}
+
+bool PulseServer::restart(std::chrono::milliseconds startTimeout) {
+    kill();
+    // A killed server leaves its socket and pid file behind.
+    std::error_code ignored;
+    std::filesystem::remove(dir_.path() / "pulse" / "native", ignored);
+    std::filesystem::remove(dir_.path() / "pulse" / "pid", ignored);
+    return start(startTimeout);
 }
 
 PulseServer::~PulseServer() {

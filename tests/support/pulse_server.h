@@ -44,6 +44,12 @@ public:
     PulseServer& operator=(const PulseServer&) = delete;
 
     bool running() const { return running_; }
+
+    // The server dies at once (SIGKILL), as in a crash; clients are cut off.
+    void kill();
+    // Starts the server again at the same address, waiting as the constructor
+    // does; a tone played before has to be played again.
+    bool restart(std::chrono::milliseconds startTimeout = std::chrono::seconds(15));
     // Why the server is not running, with the server's log.
     const std::string& error() const { return error_; }
 
@@ -67,6 +73,7 @@ public:
 
 private:
     Environment childEnvironment() const;
+    bool start(std::chrono::milliseconds startTimeout);
 
     TempDir dir_{"quindral-pulse"};
     pid_t pid_ = -1;

@@ -3,9 +3,14 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "tests/tuner/fixture.h"
 
 #include "audio/recorder.h"
+#include "audio/retomada_captura.h"
 #include "platform/ui/label.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/picture_control.h"
@@ -513,6 +518,62 @@ TEST_F(Principal, LeituraPrecisaEmCentsEHertzVerdeAUmCent) {
     tocar(microfone, 0.0, 5, t);
     EXPECT_EQ(leitura.caption(), "");
     EXPECT_EQ(leitura.fontColor(), kBranco);
+}
+
+// Runs the event loop until `feito` holds or `limite` passes.
+bool esperar(const std::function<bool()>& feito, std::chrono::milliseconds limite) {
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (!feito()) {
+        if (std::chrono::steady_clock::now() > fim) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The input unplugged while capturing: one message with the device's code,
+// strings still sound, retries spaced ever wider while the input stays away,
+// and once it is back the timer and the reading resume by themselves; the
+// blocks the dead device gave back never reach the reading. A second loss
+// after blocks flowed again is a new outage, told again.
+TEST_F(Principal, EntradaPerdidaUmaMensagemERetomaSozinha) {
+    using namespace std::chrono_literals;
+    TformPrincipal& p = mostrar();
+    platform::ui::Label& leitura = *p.controles().lblLeitura;
+    long t = tocar(microfone, 82.0, 4);
+    ASSERT_NE(leitura.caption(), "");
+
+    microfone.failOpenWith(2);
+    ASSERT_TRUE(microfone.failCapture(2));
+    ASSERT_TRUE(esperar([&] { return !mensagens.empty(); }, 5s));
+    EXPECT_THAT(mensagens, ElementsAre(kAtencao + idiomas->obterTexto("fmPrincipal", "erroIOSO")));
+    EXPECT_FALSE(p.timer().enabled());
+    EXPECT_FALSE(microfone.isOpen());
+    midi.novo();
+    clicar(p.imagemCorda(1));
+    EXPECT_EQ(midi.novo(), "reset\nput 90 2d 7f time 0 spare 0\n");
+
+    // Tries at 0.25, 0.75 and 1.75 s fail silently; the pause has grown.
+    esperar([] { return false; }, 2s);
+    EXPECT_EQ(mensagens.size(), 1u);
+    EXPECT_GE(p.retomadaCaptura().proximaPausa(), 2000ms);
+    EXPECT_TRUE(p.retomadaCaptura().tentativaPendente());
+
+    microfone.failOpenWith(0);
+    ASSERT_TRUE(esperar([&] { return microfone.isStarted(); }, 10s));
+    EXPECT_TRUE(p.timer().enabled());
+    EXPECT_EQ(mensagens.size(), 1u);
+    clicar(p.imagemCorda(0));  // E2 again; its reading starts empty
+    ASSERT_EQ(leitura.caption(), "");
+    tocar(microfone, 82.0, 4, t);
+    EXPECT_EQ(leitura.caption(), "\x96" "8.6 \xA2  \xB7  82.00 Hz");
+    EXPECT_FALSE(p.retomadaCaptura().emFalta());
+
+    ASSERT_TRUE(microfone.failCapture(2));
+    ASSERT_TRUE(esperar([&] { return mensagens.size() == 2; }, 5s));
+    EXPECT_FALSE(p.timer().enabled());
+    ASSERT_TRUE(esperar([&] { return microfone.isStarted(); }, 5s));
+    EXPECT_TRUE(p.timer().enabled());
 }
 
 // A steady string reads the same after every block: the readout is not

@@ -3,6 +3,12 @@
 
 #include "platform/wavein/wavein.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
 #include "tests/platform/wavein/wavein_fixture.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/pulse_server.h"
@@ -100,6 +106,17 @@ TEST(AlsaDevice, WithoutASoundServerOpeningFailsCleanly) {
     EXPECT_TRUE(reports.received.empty());
 }
 
+TEST(AlsaDevice, ASoundServerWithoutAnyInputIsNoSuchDevice) {
+    app();
+    test_support::PulseServer pulse;
+    ASSERT_TRUE(pulse.running()) << pulse.error();
+    ASSERT_TRUE(pulse.pactl({"unload-module", "module-null-sink"}));  // its monitor was the only source
+    Reports reports;
+    HWAVEIN h = nullptr;
+    EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &kMono8, reports.target(), CALLBACK_WINDOW), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(h, nullptr);
+}
+
 TEST(AlsaDevice, AfterTheSoundServerEndsOpeningFailsCleanly) {
     // ALSA keeps routing "default" to the server it found first.
     app();
@@ -112,6 +129,108 @@ TEST(AlsaDevice, AfterTheSoundServerEndsOpeningFailsCleanly) {
     HWAVEIN h = nullptr;
     EXPECT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &kMono8, nullptr, WAVE_FORMAT_QUERY), MMSYSERR_BADDEVICEID);
     EXPECT_EQ(waveInOpen(&h, WAVE_MAPPER, &kMono8, reports.target(), CALLBACK_WINDOW), MMSYSERR_BADDEVICEID);
+}
+
+
+// A server that dies while capturing: one failure report with "no such
+// device", no block after it, and the handle still resets and closes; once
+// the server is back, a new open captures again.
+TEST(AlsaDevice, ServerKilledWhileCapturingIsReportedOnceAndANewOpenCapturesAgain) {
+    app();
+    test_support::PulseServer pulse;
+    ASSERT_TRUE(pulse.running()) << pulse.error();
+    ASSERT_TRUE(pulse.playTone(440));
+    Reports reports;
+    HWAVEIN h = nullptr;
+    ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &kMono8, reports.target(), CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    Blocks blocks(8, 256);
+    blocks.queueAll(h);
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(reports.waitFor([&] { return reports.count(MM_WIM_DATA) >= 1; }, kFirstData));
+
+    pulse.kill();
+    ASSERT_TRUE(reports.waitFor([&] { return reports.count(MM_WIM_ERROR) >= 1; }, kFirstData))
+        << "the loss went unreported";
+    const Report failure = *std::find_if(reports.received.begin(), reports.received.end(),
+                                         [](const Report& r) { return r.message == MM_WIM_ERROR; });
+    EXPECT_EQ(failure.handle, reinterpret_cast<std::uintptr_t>(h));
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(failure.header), std::intptr_t(MMSYSERR_BADDEVICEID));
+    const int dataAtFailure = reports.count(MM_WIM_DATA);
+    reports.waitFor([] { return false; }, std::chrono::milliseconds(kStallMilliseconds + 500));
+    EXPECT_EQ(reports.count(MM_WIM_ERROR), 1);
+    EXPECT_EQ(reports.count(MM_WIM_DATA), dataAtFailure) << "a block after the failure";
+    ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
+    EXPECT_TRUE(allBack(blocks));
+    ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+
+    ASSERT_TRUE(pulse.restart()) << pulse.error();
+    Reports again;
+    ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &kMono8, again.target(), CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    Blocks fresh(8, 256);
+    fresh.queueAll(h);
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    EXPECT_TRUE(again.waitFor([&] { return again.count(MM_WIM_DATA) >= 2; }, kFirstData));
+    EXPECT_EQ(again.count(MM_WIM_ERROR), 0);
+    ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+}
+
+// A server that hangs (stopped, not dead): the stream stops delivering and
+// that is reported; closing the device and opening it again do not wait for
+// the server; once it runs again, capture does too.
+TEST(AlsaDevice, AHungServerNeverHoldsTheCaller) {
+    app();
+    test_support::PulseServer pulse;
+    ASSERT_TRUE(pulse.running()) << pulse.error();
+    ASSERT_TRUE(pulse.playTone(440));
+    Reports reports;
+    HWAVEIN h = nullptr;
+    ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &kMono8, reports.target(), CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    Blocks blocks(8, 256);
+    blocks.queueAll(h);
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(reports.waitFor([&] { return reports.count(MM_WIM_DATA) >= 1; }, kFirstData));
+
+    // Resumes the server when told, or after a minute should the caller hang.
+    std::mutex mutex;
+    std::condition_variable told;
+    bool resumeNow = false, resumed = false;
+    ::kill(pulse.pid(), SIGSTOP);
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        told.wait_for(lock, 60s, [&] { return resumeNow; });
+        resumed = true;
+        ::kill(pulse.pid(), SIGCONT);
+    });
+    auto resume = [&] {
+        {
+            std::lock_guard lock(mutex);
+            resumeNow = true;
+        }
+        told.notify_all();
+        watchdog.join();
+    };
+    auto stillHung = [&] {
+        std::lock_guard lock(mutex);
+        return !resumed;
+    };
+
+    EXPECT_TRUE(reports.waitFor([&] { return reports.count(MM_WIM_ERROR) == 1; }, kFirstData));
+    EXPECT_EQ(waveInReset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+    HWAVEIN again = nullptr;
+    EXPECT_EQ(waveInOpen(&again, WAVE_MAPPER, &kMono8, reports.target(), CALLBACK_WINDOW), MMSYSERR_BADDEVICEID);
+    EXPECT_TRUE(stillHung()) << "the caller waited for the hung server";
+    resume();
+
+    Reports back;
+    ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &kMono8, back.target(), CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    Blocks fresh(8, 256);
+    fresh.queueAll(h);
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    EXPECT_TRUE(back.waitFor([&] { return back.count(MM_WIM_DATA) >= 2; }, kFirstData));
+    ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
 }
 
 }  // namespace
