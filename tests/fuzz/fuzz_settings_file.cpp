@@ -40,12 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::escrever("quindral.ini", data, size);
     const std::string idioma = ConfiguracoesUsuario::lerIdioma();
     ConfiguracoesUsuario lidas;
-    lidas.gravar(lidas.obterAfinacaoSelecionada(), lidas.obterTipoSistema(), idioma);
+    lidas.gravar(lidas.obterAfinacaoSelecionada(), lidas.obterTipoSistema(), idioma, lidas.obterDiapasao());
 
     const std::string idiomaRelido = ConfiguracoesUsuario::lerIdioma();
     const ConfiguracoesUsuario relidas;
     if (relidas.obterAfinacaoSelecionada() != lidas.obterAfinacaoSelecionada()) falha("afinacaoSelecionada");
     if (relidas.obterTipoSistema() != lidas.obterTipoSistema()) falha("tipoSistema");
+    if (!(relidas.obterDiapasao() == lidas.obterDiapasao())) falha("diapasao");
     if (voltaIgual(idioma) && idiomaRelido != idioma) falha("idioma");
     return 0;
 }
