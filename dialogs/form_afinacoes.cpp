@@ -2,8 +2,8 @@
 
 #include <QMouseEvent>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "i18n/gerenciador_idiomas.h"
 #include "i18n/preencher_texto.h"
@@ -31,10 +31,12 @@ int passo(Qt::KeyboardModifiers modificadores) {
     return modificadores.testFlag(Qt::ShiftModifier) ? kPassoFinoDecimos : kPassoDecimos;
 }
 
+// With a point whatever the desktop's locale, as the pitch's own value is
+// shown ("A4 = 442.0 Hz") and written to the settings file.
 std::string umaDecimal(double hertz) {
     char texto[32];
-    std::snprintf(texto, sizeof texto, "%.1f", hertz);
-    return texto;
+    const auto [fim, erro] = std::to_chars(texto, texto + sizeof texto, hertz, std::chars_format::fixed, 1);
+    return erro == std::errc() ? std::string(texto, fim) : std::string();
 }
 
 }  // namespace
