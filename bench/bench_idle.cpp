@@ -45,39 +45,18 @@ struct Amostra {
     double programa, principal, servidor, janela;
 };
 
-// A command through the shell with the bench's environment plus `env`.
-bool comando(const std::string& env, const std::string& linha) {
-    return std::system((env + " " + linha + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 void BM_IdleProgram(benchmark::State& state) {
-    const auto [pasta, app, run] = bench::copiarAplicacao(QUINDRAL_APP_DIR);
-
-    const std::string display = ":" + std::to_string(200 + getpid() % 100);
-    const std::string ambiente = "XDG_RUNTIME_DIR=" + run.string() + " DISPLAY=" + display;
-    const std::vector<std::string> env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
-                                          "XDG_RUNTIME_DIR=" + run.string()};
-    unsetenv("PULSE_SERVER");  // the private server is found through XDG_RUNTIME_DIR
+    const bench::PastaPrivada privada = bench::copiarAplicacao(QUINDRAL_APP_DIR);
+    const fs::path &pasta = privada.pasta, &app = privada.app;
     for (auto _ : state) {
-        const pid_t x = iniciar({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, pasta);
-        const pid_t servidor = iniciar({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                        "--disallow-exit", "--log-target=stderr", "--log-level=0", "-L",
-                                        "module-native-protocol-unix", "-L", "module-null-sink sink_name=tsink",
-                                        "-L", "module-sine-source source_name=sine frequency=110"},
-                                       {"XDG_RUNTIME_DIR=" + run.string()}, pasta);
-        bool pronto = false;
-        for (int i = 0; i < 50 && !pronto; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            pronto = comando(ambiente, "pactl info");
-        }
-        pronto = pronto && vivo(x) && comando(ambiente, "pactl set-default-source sine") &&
-                 comando(ambiente, "pactl set-default-sink tsink");
-        if (!pronto) {
-            parar(servidor);
-            parar(x);
+        bench::AmbientePrivado ambiente;
+        if (!bench::iniciarAmbiente(privada, 200 + getpid() % 100, {"module-sine-source source_name=sine frequency=110"},
+                                    "sine", ambiente)) {
             state.SkipWithError("Xvfb or PulseAudio is not available");
             break;
         }
+        const pid_t servidor = ambiente.servidor;
+        const std::vector<std::string>& env = ambiente.env;
 
         const Relogio::time_point inicio = Relogio::now();
         const pid_t p = iniciar({(app / "quindral").string()}, env, app);
@@ -85,7 +64,7 @@ void BM_IdleProgram(benchmark::State& state) {
         std::this_thread::sleep_until(inicio + kToque);
         // The window under the pointer of a screen without a window manager
         // takes the keys once focused.
-        comando(ambiente, "xdotool search --sync --onlyvisible --pid " + std::to_string(p) + " . windowfocus key space");
+        ambiente.comando("xdotool search --sync --onlyvisible --pid " + std::to_string(p) + " . windowfocus key space");
         std::this_thread::sleep_until(inicio + kAquecimento);
 
         const std::string principal = "/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/stat";
@@ -99,8 +78,7 @@ void BM_IdleProgram(benchmark::State& state) {
         const long kib = vivo(p) ? bench::rssKiB(p) : -1;
         parar(janela);
         parar(p);
-        parar(servidor);
-        parar(x);
+        ambiente.parar();
         if (kib < 0 || a.programa < 0 || b.servidor < 0 || b.janela < 0) {
             state.SkipWithError("the program, the window or the server did not keep running");
             break;

@@ -29,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::comando;
 using bench::iniciar;
 using bench::parar;
 using bench::vivo;
@@ -56,9 +57,6 @@ std::string saida(const std::string& env, const std::string& linha) {
     return texto;
 }
 
-bool comando(const std::string& env, const std::string& linha) {
-    return std::system((env + " " + linha + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 struct Leitura {
     long rss, descritores, threads;
@@ -123,12 +121,8 @@ private:
 
 void BM_Soak(benchmark::State& state) {
     const int duracao = minutos();
-    const auto [pasta, app, run] = bench::copiarAplicacao(QUINDRAL_APP_DIR);
-    const std::string display = ":" + std::to_string(300 + getpid() % 100);
-    const std::string ambiente = "XDG_RUNTIME_DIR=" + run.string() + " DISPLAY=" + display;
-    const std::vector<std::string> env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
-                                          "XDG_RUNTIME_DIR=" + run.string()};
-    unsetenv("PULSE_SERVER");  // the private server is found through XDG_RUNTIME_DIR
+    const bench::PastaPrivada privada = bench::copiarAplicacao(QUINDRAL_APP_DIR);
+    const fs::path &pasta = privada.pasta, &app = privada.app, &run = privada.run;
 
     // Six plucked strings, each a little out of tune, 2 s apart.
     const fs::path gravacao = pasta / "cordas.wav";
@@ -137,24 +131,14 @@ void BM_Soak(benchmark::State& state) {
                                          " : synth 2 pluck 196.4 : synth 2 pluck 246 : synth 2 pluck 330");
 
     for (auto _ : state) {
-        const pid_t x = iniciar({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, pasta);
-        const pid_t servidor = iniciar({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                        "--disallow-exit", "--log-target=stderr", "--log-level=0", "-L",
-                                        "module-native-protocol-unix", "-L", "module-null-sink sink_name=tsink"},
-                                       {"XDG_RUNTIME_DIR=" + run.string()}, pasta);
-        bool pronto = false;
-        for (int i = 0; i < 50 && !pronto; ++i) {
-            std::this_thread::sleep_for(100ms);
-            pronto = comando(ambiente, "pactl info");
-        }
-        pronto = pronto && gravada && vivo(x) && comando(ambiente, "pactl set-default-source tsink.monitor") &&
-                 comando(ambiente, "pactl set-default-sink tsink");
-        if (!pronto) {
-            parar(servidor);
-            parar(x);
+        bench::AmbientePrivado privado;
+        if (!gravada || !bench::iniciarAmbiente(privada, 300 + getpid() % 100, {}, "tsink.monitor", privado)) {
             state.SkipWithError("Xvfb, PulseAudio or sox is not available");
             break;
         }
+        const std::string& ambiente = privado.shell;
+        const std::vector<std::string>& env = privado.env;
+
         const std::string tocar = "paplay -d tsink '" + gravacao.string() + "' 2>/dev/null";
         const pid_t laco = iniciar({"sh", "-c", "while :; do " + tocar + " || sleep 1; done"},
                                    {"XDG_RUNTIME_DIR=" + run.string()}, pasta);
@@ -203,8 +187,7 @@ void BM_Soak(benchmark::State& state) {
         const bool vivoNoFim = vivo(p);
         parar(p);
         parar(laco);
-        parar(servidor);
-        parar(x);
+        privado.parar();
         if (!achada || !vivoNoFim || a.rss < 0 || b.rss < 0) {
             state.SkipWithError("the program did not start or did not keep running");
             break;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,6 +106,52 @@ inline long openDescriptors(pid_t pid) {
          it.increment(ec))
         ++n;
     return ec ? -1 : n;
+}
+
+// A shell command with `env` before it (variables), its output discarded;
+// true when it succeeded.
+inline bool comando(const std::string& env, const std::string& linha) {
+    return std::system((env + " " + linha + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A virtual X screen and a private PulseAudio server (a null sink "tsink",
+// the default sink, plus `modulos`) for running the program as a user does.
+struct AmbientePrivado {
+    pid_t x = -1, servidor = -1;
+    std::string shell;             // "XDG_RUNTIME_DIR=... DISPLAY=...", before shell commands
+    std::vector<std::string> env;  // the program's environment
+    bool comando(const std::string& linha) const { return bench::comando(shell, linha); }
+    void parar() const {
+        bench::parar(servidor);
+        bench::parar(x);
+    }
+};
+
+// Starts both on display :`tela` with the runtime folder of `p`, waits for the
+// server and makes `fonte` the default source. Both are stopped again, and
+// false returned, when either does not come up.
+inline bool iniciarAmbiente(const PastaPrivada& p, int tela, std::vector<std::string> modulos, const std::string& fonte,
+                            AmbientePrivado& a) {
+    const std::string display = ":" + std::to_string(tela);
+    const std::string runtime = "XDG_RUNTIME_DIR=" + p.run.string();
+    a.shell = runtime + " DISPLAY=" + display;
+    a.env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", runtime};
+    unsetenv("PULSE_SERVER");  // the private server is found through XDG_RUNTIME_DIR
+    a.x = iniciar({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, p.pasta);
+    std::vector<std::string> argv = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                     "--log-target=stderr", "--log-level=0", "-L", "module-native-protocol-unix",
+                                     "-L", "module-null-sink sink_name=tsink"};
+    for (std::string& m : modulos) argv.insert(argv.end(), {"-L", std::move(m)});
+    a.servidor = iniciar(argv, {runtime}, p.pasta);
+    bool pronto = false;
+    for (int i = 0; i < 50 && !pronto; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pronto = a.comando("pactl info");
+    }
+    pronto = pronto && vivo(a.x) && a.comando("pactl set-default-source " + fonte) &&
+             a.comando("pactl set-default-sink tsink");
+    if (!pronto) a.parar();
+    return pronto;
 }
 
 // utime + stime of a process (`/proc/<pid>/stat`) or of one of its threads
