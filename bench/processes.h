@@ -80,23 +80,18 @@ inline void parar(pid_t pid) {
 
 inline bool vivo(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
 
-// VmRSS of `pid` in KiB, -1 when it is gone.
-inline long rssKiB(pid_t pid) {
+// A number field of /proc/<pid>/status ("VmRSS:", "Threads:"), -1 when the
+// process is gone.
+inline long statusField(pid_t pid, const std::string& campo) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
     std::string linha;
     while (std::getline(f, linha))
-        if (linha.rfind("VmRSS:", 0) == 0) return std::stol(linha.substr(6));
+        if (linha.rfind(campo, 0) == 0) return std::stol(linha.substr(campo.size()));
     return -1;
 }
 
-// Threads of `pid` (/proc/<pid>/status), -1 when it is gone.
-inline long threadCount(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string linha;
-    while (std::getline(f, linha))
-        if (linha.rfind("Threads:", 0) == 0) return std::stol(linha.substr(8));
-    return -1;
-}
+inline long rssKiB(pid_t pid) { return statusField(pid, "VmRSS:"); }  // KiB
+inline long threadCount(pid_t pid) { return statusField(pid, "Threads:"); }
 
 // Open file descriptors of `pid`, -1 when it is gone.
 inline long openDescriptors(pid_t pid) {
