@@ -2,7 +2,9 @@
 // A private PulseAudio server with one null sink "tsink" (48 kHz float, so
 // what is played there is recorded back exactly), stopped by its process
 // id; should a test die first, the server leaves on its own once idle. And
-// a recorder of what the sink plays.
+// a recorder of what the sink plays. The sink does not rewind: a sound card
+// plays what a rewind rewrites, but the monitor has already recorded the
+// old silence, and a new stream's first milliseconds would go missing.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -52,7 +54,7 @@ public:
     void start() {
         const char* argv[] = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=10", "--disallow-exit",
                               "-L", "module-native-protocol-unix",
-                              "-L", "module-null-sink sink_name=tsink rate=48000 format=float32le", nullptr};
+                              "-L", "module-null-sink sink_name=tsink rate=48000 format=float32le norewinds=1", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
