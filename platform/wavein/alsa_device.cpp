@@ -95,9 +95,11 @@ MMRESULT configure(snd_pcm_t* pcm, const WaveFormat& f, snd_pcm_uframes_t* perio
     if (snd_pcm_hw_params_set_rate(pcm, hw, f.samplesPerSec, 0) < 0) return WAVERR_BADFORMAT;
     if (!period) return MMSYSERR_NOERROR;  // a query stops at the format
 
-    // About 15 ms a period keeps the latency low; a quarter second of buffer
+    // Every period wakes this worker, the sound server and its source, so
+    // periods are long: 100 ms delays a full block by at most that (15 ms
+    // woke all three about 70 times a second). Half a second of buffer
     // rides out a worker that is late now and then.
-    unsigned periodTime = 15000, bufferTime = 250000;
+    unsigned periodTime = 100000, bufferTime = 500000;
     int dir = 0;
     snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodTime, &dir);
     snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferTime, &dir);
@@ -124,6 +126,7 @@ MMRESULT configure(snd_pcm_t* pcm, const WaveFormat& f, snd_pcm_uframes_t* perio
 // How long a caller waits for the sound server behind a PCM: opening, and
 // the worker's last drop and close.
 constexpr int kOpenWaitMilliseconds = 3000;
+constexpr int kStallCheckMilliseconds = 1000;
 constexpr int kWorkerWaitMilliseconds = 1000;
 
 // Opening and configuring talk to the sound server behind the PCM, and a hung
@@ -272,7 +275,8 @@ private:
             int count = 1;
             if (running && pcmFds > 0)
                 count += snd_pcm_poll_descriptors(pcm, fds.data() + 1, static_cast<unsigned>(pcmFds));
-            const int ready = poll(fds.data(), static_cast<nfds_t>(count), running ? 200 : -1);
+            // The timeout only serves to notice a stall, which takes seconds.
+            const int ready = poll(fds.data(), static_cast<nfds_t>(count), running ? kStallCheckMilliseconds : -1);
             if (ready > 0 && (fds[0].revents & POLLIN)) drainWake();
             if (!running) continue;
             unsigned short revents = 0;
