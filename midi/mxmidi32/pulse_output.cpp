@@ -48,11 +48,11 @@ pa_buffer_attr bufferAttr(uint32_t targetFrames, uint32_t requestFrames) {
 // driver, (periods) periods of periodSize frames.
 const pa_buffer_attr kShallow =
     bufferAttr(SynthSettings::periods * SynthSettings::periodSize, SynthSettings::periodSize);
-// Deep: half a second queued, refilled an eighth of a second at a time; the
-// device's part is 125 ms, so the server wakes about eight times a second.
-// Deeper saves little more and keeps more of the shared memory it travels
-// through resident.
-const pa_buffer_attr kDeep = bufferAttr(kRate / 2, kRate / 8);
+// Deep: two seconds queued, refilled half a second at a time; the device's
+// part is half a second, so the server and this stream wake about twice a
+// second through a tail that may ring for half a minute. An event drops
+// the queue, so the depth never delays a note.
+const pa_buffer_attr kDeep = bufferAttr(2 * kRate, kRate / 2);
 
 constexpr pa_usec_t kConnectTimeout = 3 * PA_USEC_PER_SEC;
 
@@ -107,10 +107,22 @@ struct PulseOutput::State {
 
     // From a callback of the stream itself: let the callback return first.
     void stopStreamLater() {
+        markStopping();
+        pa_mainloop_api_once(pa_threaded_mainloop_get_api(mainloop.get()), &State::onStop, this);
+    }
+
+    // Silence has lasted a second, but a deep queue holds more than that,
+    // and its oldest part may be the last of a tail: it plays out first.
+    void finish() {
+        if (!deep) return stopStreamLater();
         if (stopping == stream.get()) return;
+        markStopping();
+        dropOperation(pa_stream_drain(stream.get(), &State::onDrained, this));
+    }
+
+    void markStopping() {
         stopping = stream.get();
         pa_stream_set_write_callback(stream.get(), nullptr, nullptr);
-        pa_mainloop_api_once(pa_threaded_mainloop_get_api(mainloop.get()), &State::onStop, this);
     }
 
     void goDeep() {
@@ -144,7 +156,7 @@ struct PulseOutput::State {
             if (pa_stream_write(s, data, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
             bytes -= frames * kFrameBytes;
             switch (pace.after(block, frames)) {
-                case StreamPace::Mode::Stop: stopStreamLater(); return;
+                case StreamPace::Mode::Stop: finish(); return;
                 case StreamPace::Mode::Deep: goDeep(); break;
                 case StreamPace::Mode::Shallow: break;
             }
@@ -169,6 +181,10 @@ struct PulseOutput::State {
         if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) st.stopStreamLater();
     }
     static void onWrite(pa_stream* s, size_t bytes, void* self) { static_cast<State*>(self)->write(s, bytes); }
+    static void onDrained(pa_stream* s, int, void* self) {
+        State& st = *static_cast<State*>(self);
+        if (st.stream.get() == s && st.stopping == s) st.stopStreamLater();
+    }
     static void onStop(pa_mainloop_api*, void* self) {
         State& st = *static_cast<State*>(self);
         if (st.stream && st.stream.get() == st.stopping) st.stream.reset();
@@ -221,7 +237,7 @@ void PulseOutput::eventApplied(bool sounding) {
     pa_threaded_mainloop_lock(st.mainloop.get());
     st.eventComing();
     if (st.stream) {
-        // Under a deep buffer the event would be heard half a second late;
+        // Under a deep buffer the event would be heard up to two seconds late;
         // on a shallow one it comes soon enough without dropping anything.
         if (st.deep) st.dropQueued();
     } else if (sounding) {
