@@ -9,7 +9,9 @@
 // (the best installed; MXMIDI_SOUNDFONT overrides it).
 //
 // The floor, in the same run and on the same screen: a bare Qt window of
-// the main window's size. Skipped when Xvfb or PulseAudio cannot start.
+// the main window's size, and one that also wakes every 50 ms for an empty
+// timer as the needle's timer does (the part of the main thread no tuner
+// with that timer can save). Skipped when Xvfb or PulseAudio cannot start.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -36,13 +38,14 @@ using bench::vivo;
 constexpr auto kToque = std::chrono::seconds(5);
 constexpr auto kAquecimento = std::chrono::seconds(15);
 constexpr auto kMedida = std::chrono::seconds(30);
+constexpr const char* kIntervaloPonteiroMs = "50";
 
 using Relogio = std::chrono::steady_clock;
 
 // CPU seconds of everything measured, at one moment.
 struct Amostra {
     Relogio::time_point quando;
-    double programa, principal, servidor, janela;
+    double programa, principal, servidor, janela, janelaComTimer;
 };
 
 void BM_IdleProgram(benchmark::State& state) {
@@ -61,6 +64,7 @@ void BM_IdleProgram(benchmark::State& state) {
         const Relogio::time_point inicio = Relogio::now();
         const pid_t p = iniciar({(app / "quindral").string()}, env, app);
         const pid_t janela = iniciar({BARE_WINDOW}, env, pasta);
+        const pid_t janelaComTimer = iniciar({BARE_WINDOW, "--tick", kIntervaloPonteiroMs}, env, pasta);
         std::this_thread::sleep_until(inicio + kToque);
         // The window under the pointer of a screen without a window manager
         // takes the keys once focused.
@@ -70,16 +74,17 @@ void BM_IdleProgram(benchmark::State& state) {
         const std::string principal = "/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/stat";
         auto amostra = [&] {
             return Amostra{Relogio::now(), cpuSeconds(p), cpuSeconds(principal), cpuSeconds(servidor),
-                           cpuSeconds(janela)};
+                           cpuSeconds(janela), cpuSeconds(janelaComTimer)};
         };
         const Amostra a = amostra();
         std::this_thread::sleep_until(inicio + kAquecimento + kMedida);
         const Amostra b = amostra();
         const long kib = vivo(p) ? bench::rssKiB(p) : -1;
         parar(janela);
+        parar(janelaComTimer);
         parar(p);
         ambiente.parar();
-        if (kib < 0 || a.programa < 0 || b.servidor < 0 || b.janela < 0) {
+        if (kib < 0 || a.programa < 0 || b.servidor < 0 || b.janela < 0 || b.janelaComTimer < 0) {
             state.SkipWithError("the program, the window or the server did not keep running");
             break;
         }
@@ -95,6 +100,7 @@ void BM_IdleProgram(benchmark::State& state) {
         bench::reportFigure("idle_cpu_main_thread_pct", pct(a.principal, b.principal), 2);
         bench::reportFigure("idle_cpu_sound_server_pct", servidorPct, 2);
         bench::reportFigure("idle_cpu_bare_qt_window_pct", janelaPct, 3);
+        bench::reportFigure("idle_cpu_bare_qt_window_50ms_timer_pct", pct(a.janelaComTimer, b.janelaComTimer), 3);
         bench::reportFigure("idle_rss_mb", static_cast<double>(kib) / 1024.0, 1);
         // The bare window rarely wakes; a floor of a few clock ticks is still
         // a floor, not zero.
