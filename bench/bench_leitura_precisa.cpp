@@ -1,8 +1,11 @@
-// Per-block cost of the precise reading at the main window's settings: a
+// Cost of the precise reading at the main window's settings. Per block: a
 // block of 4069 frames of 8-bit mono entering the history, then an estimate
-// over the full 16384-sample window of a ringing A2 string. Reference, in the
-// same run: FFTW's complex transform of 16384 points, planned once, and the
-// analyser's own per-block transform.
+// of a ringing A2. Per tick, as the window reads it 20 times a second: 551
+// new frames (50 ms) and an estimate, on a stiff low E string plucked again
+// every 4 s (its whole partial series is read), on a sine away from the
+// string listened for, and on silence; the share of one core that costs.
+// Reference, in the same run: FFTW's complex transform of 16384 points,
+// planned once, and the analyser's own per-block transform.
 
 #include "audio/captura_afinador.h"
 #include "audio/fft_tables.h"
@@ -13,7 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <cstdint>
 #include <numbers>
 #include <vector>
@@ -54,6 +60,76 @@ void BM_LeituraPrecisaPerBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_LeituraPrecisaPerBlock)->Unit(benchmark::kNanosecond);
 
+// 20 s of a low E (stiff, 16 partials, each fading faster than the one
+// below) plucked every 4 s over faint noise, as the recorder gives it.
+std::vector<double> pluckedString() {
+    constexpr double f0 = 82.41, rigidez = 1e-4, cada = 4.0;
+    std::vector<double> samples(static_cast<std::size_t>(20 * kRate));
+    std::uint32_t ruido = 1;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = std::fmod(i / kRate, cada);
+        double v = 0;
+        for (int n = 1; n <= 16; ++n) {
+            const double fn = n * f0 * std::sqrt(1 + rigidez * n * n);
+            v += 60.0 / n * std::exp(-t * (0.5 + 0.2 * n)) * std::sin(2 * std::numbers::pi * fn * t + n);
+        }
+        ruido = ruido * 1664525u + 1013904223u;
+        v += 0.4 * (double(ruido >> 8) / double(1u << 24) - 0.5);
+        samples[i] = 64.0 * std::round(std::clamp(v, -128.0, 127.0));
+    }
+    return samples;
+}
+
+std::vector<double> sine(double hz, double steps) {
+    std::vector<double> samples(static_cast<std::size_t>(20 * kRate));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 64.0 * std::round(steps * std::sin(2 * std::numbers::pi * hz * double(i) / kRate));
+    return samples;
+}
+
+// One tick: 50 ms of new samples, then an estimate for E2, cycling through `sound`.
+void perTick(benchmark::State& state, const std::vector<double>& sound, bool mustRead) {
+    constexpr int kTick = 551;
+    EstimadorFrequencia estimador(kRate, captura_afinador::kDegrauAmostra);
+    const double alvo = 82.41;
+    std::size_t at = 0;
+    auto feed = [&] {
+        if (at + kTick > sound.size()) at = 0;
+        estimador.acrescentar(sound.data() + at, kTick);
+        at += kTick;
+    };
+    for (int i = 0; i < 40; ++i) feed();
+    long readings = 0, ticks = 0;
+    for (auto _ : state) {
+        feed();
+        const auto leitura = estimador.estimar(alvo);
+        readings += leitura.has_value();
+        ++ticks;
+        benchmark::DoNotOptimize(leitura);
+    }
+    if (mustRead && readings < ticks / 2) state.SkipWithError("the string read on fewer than half the ticks");
+    if (!mustRead && readings > 0) state.SkipWithError("a reading where there is nothing to read");
+}
+
+void BM_LeituraPrecisaPerTickString(benchmark::State& state) {
+    static const std::vector<double> sound = pluckedString();
+    perTick(state, sound, true);
+}
+BENCHMARK(BM_LeituraPrecisaPerTickString)->Unit(benchmark::kNanosecond);
+
+// The idle benchmark's input: a strong 110 Hz sine while the low E is listened for.
+void BM_LeituraPrecisaPerTickOtherNote(benchmark::State& state) {
+    static const std::vector<double> sound = sine(110.0, 60.0);
+    perTick(state, sound, false);
+}
+BENCHMARK(BM_LeituraPrecisaPerTickOtherNote)->Unit(benchmark::kNanosecond);
+
+void BM_LeituraPrecisaPerTickSilence(benchmark::State& state) {
+    static const std::vector<double> sound(static_cast<std::size_t>(20 * kRate), 0.0);
+    perTick(state, sound, false);
+}
+BENCHMARK(BM_LeituraPrecisaPerTickSilence)->Unit(benchmark::kNanosecond);
+
 void BM_FftwComplex16384(benchmark::State& state) { bench::runFftwComplex(state, stringSamples(kPoints)); }
 BENCHMARK(BM_FftwComplex16384)->Unit(benchmark::kNanosecond);
 
@@ -83,5 +159,14 @@ int main(int argc, char** argv) {
     if (leitura > 0 && fftw > 0) bench::reportFigure("precise reading vs fftw complex 16384 ratio", leitura / fftw, 2);
     if (leitura > 0 && analyser > 0)
         bench::reportFigure("precise reading vs analyser per block ratio", leitura / analyser, 2);
+    // 20 ticks a second: nanoseconds per tick * 20 / 1e9 s, in percent.
+    for (const auto& [caso, nome] : {std::pair{"String", "string"}, {"OtherNote", "other note"}, {"Silence", "silence"}}) {
+        const double tick = collector.cpuNanosecondsOf(std::string("BM_LeituraPrecisaPerTick") + caso);
+        if (tick < 0) continue;
+        bench::reportFigure(std::string("precise reading per tick ") + nome + " pct of a core", tick * 20 / 1e7, 3);
+        if (fftw > 0)
+            bench::reportFigure(std::string("precise reading per tick ") + nome + " vs fftw complex 16384 ratio",
+                                tick / fftw, 2);
+    }
     return 0;
 }

@@ -121,10 +121,6 @@ TEST(EstimadorFrequencia, NoReadingRatherThanAWrongOne) {
         {"steady 60 Hz hum near B1", Som(3.0).linha(60.0, 20.0).linha(120.0, 8.0).ruido(0.4), b1},
         {"a string too faint to trust", Som(3.0).corda(a2, 0.2, 1.2, 0.0).ruido(0.05), a2},
         {"a string a fourth away", Som(3.0).corda(hzDaNota(50), 0.2, 40.0).ruido(0.4), a2},
-        // 0.7 Hz from 50 Hz hum heard for 2 s before: about a bin apart, the
-        // two lines merge.
-        {"G1 merged with hum", Som(4.0).linha(50.0, 15.0).linha(100.0, 6.0).corda(49.3, 2.0, 40.0).ruido(0.4),
-         hzDaNota(31)},
     };
     for (const Caso& c : casos) {
         int blocos = 0;
@@ -132,6 +128,21 @@ TEST(EstimadorFrequencia, NoReadingRatherThanAWrongOne) {
             EXPECT_FALSE(l) << c.nome << ", block " << blocos << ": " << l->hertz << " Hz";
             ++blocos;
         }
+    }
+}
+
+// A G1 0.7 Hz from 50 Hz hum heard for 2 s before: about a bin apart, its
+// fundamental merges with the hum and must not count; its second partial,
+// clear of the hum's 100 Hz line, may still read it, but only right.
+TEST(EstimadorFrequencia, AStringMergedWithHumReadsOnlyFromItsClearPartials) {
+    const Som som = Som(4.0).linha(50.0, 15.0).linha(100.0, 6.0).corda(49.3, 2.0, 40.0).ruido(0.4);
+    int blocos = 0;
+    for (const auto& l : ler(som, hzDaNota(31))) {
+        if (l) {
+            EXPECT_GE(blocos * kBloco, 2 * kTaxa) << "hum alone read at block " << blocos;
+            EXPECT_NEAR(cents(l->hertz, 49.3), 0.0, 1.0) << "block " << blocos;
+        }
+        ++blocos;
     }
 }
 

@@ -9,19 +9,42 @@
 namespace {
 
 constexpr double kDoisPi = 2.0 * std::numbers::pi;
+constexpr double kFolgaCandidato = 0.98851402035289;  // 2^(-20/1200)
 
 double razaoDb(double db) { return std::pow(10.0, db / 10.0); }  // power ratio
 
-// In resolution bins: the least the median reaches either side of the target
-// (a low string's band is narrower than its own lobe), how far the walk down
-// a peak's lobe may go, and the ring beyond the lobe that is its surroundings.
+// In resolution bins: either side of a frequency, the stretch whose median
+// level is the noise there.
 constexpr double kMeiaFaixaMediana = 32.0;
-constexpr double kLimiteLobo = 16.0;
-constexpr double kAnel = 4.0;
-// A Hann window's main lobe reaches 2 resolution bins either side; a steady
-// line 4 or more bins away leaks less than -50 dB into a peak.
+// A Hann window's main lobe reaches 2 resolution bins either side.
 constexpr double kLoboHann = 2.0;
-constexpr double kZumbidoDistante = 4.0;
+
+// The series: partials looked for up to here (and below the Nyquist
+// frequency, where the capture's filter leaves them), at most this many, and
+// no further once this many in a row were missing past the first few.
+constexpr double kFracaoNyquist = 0.45;
+constexpr double kFrequenciaMaxima = 4000.0;
+constexpr int kParciaisMaximo = 20;
+constexpr int kParciaisAntesDeDesistir = 4;
+constexpr int kFalhasSeguidas = 4;
+// Candidates: the first partials scored, how far a partial may stray from a
+// candidate's harmonic (beyond what stiffness up to kRigidezMaxima adds),
+// how far outside the band a candidate may lie, and the most a partial adds
+// to a candidate's score.
+constexpr int kParciaisCandidatos = 6;
+using serie_parciais::kRigidezMaxima;
+constexpr double kToleranciaCandidato = 0.0116;  // 20 cents
+constexpr double kSalienciaMaximaDb = 30.0;
+// Before two partials pin the series down each is looked for this far from
+// where the candidate puts it; afterwards a few deviations of the fit's
+// prediction, never less than this many resolution bins.
+constexpr double kBuscaInicialCents = 25.0;
+constexpr double kBuscaMinimaResolucoes = 1.5;
+// An octave below: lines halfway between the partials this strong, relative
+// to the strongest of the first three.
+constexpr double kMeioRelativo = 0.1;
+// A partial counts only within 40 dB of the strongest.
+constexpr double kAbaixoMaisForte = 1e-4;
 
 // Mains hum: lines within a few cents of a multiple of 50 or 60 Hz (grids
 // stray by a few hundredths of a hertz). Such a line reads as a string only
@@ -55,9 +78,11 @@ void EstimadorFrequencia::reiniciar() {
     escrita_ = 0;
     total_ = 0;
     inicio_ = 0;
+    inicioEstavel_ = 0;
     somaQuadro_ = somaQuadradosQuadro_ = 0.0;
     amostrasQuadro_ = 0;
     energiasAnteriores_.fill(0.0);
+    energiasRecentes_.fill(0.0);
     zumbidoVisto_.fill(kNuncaVisto);
 }
 
@@ -102,6 +127,8 @@ void EstimadorFrequencia::fecharQuadro() {
 
     std::rotate(energiasAnteriores_.begin(), energiasAnteriores_.begin() + 1, energiasAnteriores_.end());
     energiasAnteriores_.back() = energia;
+    std::rotate(energiasRecentes_.begin(), energiasRecentes_.begin() + 1, energiasRecentes_.end());
+    energiasRecentes_.back() = energia;
     somaQuadro_ = somaQuadradosQuadro_ = 0.0;
     amostrasQuadro_ = 0;
 }
@@ -139,7 +166,9 @@ bool EstimadorFrequencia::ehZumbido(const double* amostras, double omega, int n)
     const double hertz = omega * taxa_ / kDoisPi;
     for (std::size_t r = 0; r < std::size(kRedes); ++r) {
         const double harmonico = kRedes[r] * std::max(1.0, std::round(hertz / kRedes[r]));
-        if (std::fabs(1200.0 * std::log2(hertz / harmonico)) > kToleranciaRedeCents) continue;
+        // A short window's coarse peak may lie a quarter of a bin off.
+        const double tolerancia = std::max(harmonico * (std::exp2(kToleranciaRedeCents / 1200.0) - 1.0), 0.25 * taxa_ / n);
+        if (std::fabs(hertz - harmonico) > tolerancia) continue;
         // On a mains harmonic, a string shows itself by changing in level
         // from the older half of the window to the newer (it fades, or it
         // began inside the window) while both halves agree on its frequency;
@@ -184,11 +213,46 @@ bool EstimadorFrequencia::pertoDeZumbido(const double* amostras, const Transform
     return false;
 }
 
+int EstimadorFrequencia::comprimentoCurto(double alvo) const {
+    const double periodos = std::ceil(kPeriodosCurtos * taxa_ / alvo);
+    return static_cast<int>(std::clamp<double>(periodos, kCurtoMinimo, kMaximoAmostras));
+}
+
 std::optional<LeituraPrecisa> EstimadorFrequencia::estimar(double alvo) {
     if (!(alvo > 0.0)) return std::nullopt;
-    const int n = static_cast<int>(std::min<std::int64_t>(total_ - inicio_, kMaximoAmostras));
-    if (n < kMinimoAmostras) return std::nullopt;
+    if (alvo != alvoAnterior_) {
+        // Another string: whether its pitch moved is found out afresh.
+        alvoAnterior_ = alvo;
+        inicioEstavel_ = inicio_;
+    }
+    const int curto = comprimentoCurto(alvo);
+    const std::int64_t desdeInicio = total_ - inicio_;
+    if (desdeInicio < curto) return std::nullopt;
+    // Where the pitch last moved, at least a short window back.
+    const std::int64_t estavel = std::max<std::int64_t>(total_ - std::max(inicio_, inicioEstavel_), curto);
+    const int longo = static_cast<int>(std::min<std::int64_t>({desdeInicio, estavel, kMaximoAmostras}));
 
+    // Silence costs no transform.
+    const int quadros = std::min(kQuadrosRecentes, curto / kQuadro + 1);
+    const double piso = 0.5 * (kSilencioDegraus * degrau_) * (kSilencioDegraus * degrau_);
+    if (std::all_of(energiasRecentes_.end() - quadros, energiasRecentes_.end(), [&](double e) { return e < piso; }))
+        return std::nullopt;
+
+    std::optional<LeituraPrecisa> leituraCurta = lerJanela(curto, alvo);
+    if (longo < curto + curto / 4 || !candidatoClaro_) return leituraCurta;
+    std::optional<LeituraPrecisa> leituraLonga = lerJanela(longo, alvo);
+    if (leituraCurta && leituraLonga) {
+        const double limite = std::max(kMovimentoCents, 4.0 * std::hypot(leituraCurta->incerteza, leituraLonga->incerteza));
+        if (std::fabs(leituraLonga->cents - leituraCurta->cents) > limite) {
+            inicioEstavel_ = total_ - curto;
+            return leituraCurta;
+        }
+    }
+    return leituraLonga ? leituraLonga : leituraCurta;
+}
+
+std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo) {
+    candidatoClaro_ = false;
     int tamanho = kMinimoAmostras;
     while (tamanho < n) tamanho *= 2;
     janelada_.resize(static_cast<std::size_t>(n));
@@ -202,91 +266,190 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::estimar(double alvo) {
     // Grid bins are taxa / tamanho apart; a resolution bin (taxa / n) spans
     // porResolucao of them.
     const double largura = taxa_ / tamanho;
+    const double resolucaoHz = taxa_ / n;
     const double porResolucao = double(tamanho) / n;
     const int ultimo = tamanho / 2;
     const double fMinimo = alvo * std::exp2(-kFaixaCents / 1200.0);
     const double fMaximo = alvo * std::exp2(kFaixaCents / 1200.0);
-    const int bandaMin = std::max(1, static_cast<int>(std::ceil(fMinimo / largura)));
-    const int bandaMax = std::min(ultimo - 1, static_cast<int>(std::floor(fMaximo / largura)));
-    if (bandaMin > bandaMax) return std::nullopt;
+    const double fLimite = std::min(kFracaoNyquist * taxa_, kFrequenciaMaxima);
+    if (fMaximo / largura + 2 > ultimo) return std::nullopt;
+    auto P = [&](int k) { return fft.potencia(k); };
+    const int meiaMediana = static_cast<int>(std::ceil(kMeiaFaixaMediana * porResolucao));
 
-    const double centro = alvo / largura;
-    const double meia = std::max(0.5 * (bandaMax - bandaMin), kMeiaFaixaMediana * porResolucao);
-    const int medianaMin = std::max(1, static_cast<int>(std::floor(centro - meia)));
-    const int medianaMax = std::min(ultimo - 1, static_cast<int>(std::ceil(centro + meia)));
-    const int limiteLobo = static_cast<int>(std::ceil(kLimiteLobo * porResolucao));
-    const int anel = static_cast<int>(std::ceil(kAnel * porResolucao));
-    const int base = std::max(0, std::min(medianaMin, bandaMin - limiteLobo - anel - 1));
-    const int topo = std::min(ultimo, std::max(medianaMax, bandaMax + limiteLobo + anel + 1));
-    potencias_.resize(static_cast<std::size_t>(topo - base + 1));
-    for (int k = base; k <= topo; ++k) potencias_[std::size_t(k - base)] = fft.potencia(k);
-    auto P = [&](int k) { return potencias_[std::size_t(k - base)]; };
+    // The noise's median level around a frequency.
+    auto mediana = [&](double hertz) {
+        const int k = static_cast<int>(std::lround(hertz / largura));
+        const int de = std::max(1, k - meiaMediana), ate = std::min(ultimo - 1, k + meiaMediana);
+        rascunho_.clear();
+        for (int j = de; j <= ate; ++j) rascunho_.push_back(P(j));
+        auto meio = rascunho_.begin() + std::ptrdiff_t(rascunho_.size() / 2);
+        std::nth_element(rascunho_.begin(), meio, rascunho_.end());
+        return *meio;
+    };
+    // The strongest local maximum of bins [de, ate]; -1 when none.
+    auto maisForte = [&](double deHz, double ateHz) {
+        const int de = std::max(2, static_cast<int>(std::ceil(deHz / largura)));
+        const int ate = std::min(ultimo - 2, static_cast<int>(std::floor(ateHz / largura)));
+        int melhor = -1;
+        for (int k = de; k <= ate; ++k)
+            if (P(k) > P(k - 1) && P(k) >= P(k + 1) && (melhor < 0 || P(k) > P(melhor))) melhor = k;
+        return melhor;
+    };
+    // A parabola through the log levels about a local maximum: its offset in bins.
+    auto parabola = [&](int k) {
+        if (!(P(k - 1) > 0.0 && P(k + 1) > 0.0 && P(k) > 0.0)) return 0.0;
+        const double l0 = std::log(P(k - 1)), l1 = std::log(P(k)), l2 = std::log(P(k + 1));
+        const double curva = l0 - 2.0 * l1 + l2;
+        return curva < 0.0 ? std::clamp(0.5 * (l0 - l2) / curva, -0.5, 0.5) : 0.0;
+    };
+    auto saliencia = [&](int k, double ruido) {
+        if (k < 0 || !(ruido > 0.0)) return 0.0;
+        return std::clamp(10.0 * std::log10(P(k) / ruido) - kParcialAcimaDb, 0.0, kSalienciaMaximaDb);
+    };
 
-    rascunho_.assign(potencias_.begin() + (medianaMin - base), potencias_.begin() + (medianaMax - base + 1));
-    auto meio = rascunho_.begin() + std::ptrdiff_t(rascunho_.size() / 2);
-    std::nth_element(rascunho_.begin(), meio, rascunho_.end());
-    const double mediana = *meio;
-
-    // Local maxima of the band, strongest first.
-    std::vector<int>& picos = candidatos_;
-    picos.clear();
-    for (int k = bandaMin; k <= bandaMax; ++k)
-        if (P(k) > P(k - 1) && P(k) >= P(k + 1)) picos.push_back(k);
-    std::sort(picos.begin(), picos.end(), [&](int a, int b) { return P(a) > P(b); });
-
-    std::vector<int>& zumbidos = zumbidos_;
-    zumbidos.clear();
-    for (const int k : picos) {
-        // Start from a parabola through the log levels, then Newton on |X|^2.
-        double d = 0.0;
-        if (P(k - 1) > 0.0 && P(k + 1) > 0.0) {
-            const double l0 = std::log(P(k - 1)), l1 = std::log(P(k)), l2 = std::log(P(k + 1));
-            const double curva = l0 - 2.0 * l1 + l2;
-            if (curva < 0.0) d = std::clamp(0.5 * (l0 - l2) / curva, -0.5, 0.5);
+    // Candidate fundamentals: each line standing clear where one of the
+    // first partials could be, divided by its number.
+    const int nComb = std::max(1, std::min(kParciaisCandidatos, static_cast<int>(fLimite / fMaximo)));
+    std::vector<double>& candidatos = candidatos_;
+    candidatos.clear();
+    std::array<double, kParciaisCandidatos + 1> ruidos{};
+    for (int m = 1; m <= nComb; ++m) ruidos[std::size_t(m)] = mediana(m * alvo);
+    for (int m = 1; m <= nComb; ++m) {
+        const double de = m * fMinimo, ate = serie_parciais::frequencia(fMaximo, kRigidezMaxima, m);
+        const int kDe = std::max(2, static_cast<int>(std::ceil(de / largura)));
+        const int kAte = std::min(ultimo - 2, static_cast<int>(std::floor(ate / largura)));
+        for (int k = kDe; k <= kAte; ++k) {
+            if (!(P(k) > P(k - 1) && P(k) >= P(k + 1))) continue;
+            if (saliencia(k, ruidos[std::size_t(m)]) <= 0.0) continue;
+            const double f0 = (k + parabola(k)) * largura / m;
+            if (f0 >= fMinimo * kFolgaCandidato && f0 <= fMaximo / kFolgaCandidato) candidatos.push_back(f0);
         }
-        double omega = kDoisPi * (k + d) / tamanho;
-        // Hum is told from a string before the refinement, which it would not need.
-        if (ehZumbido(recentes(n), omega, n)) {
-            zumbidos.push_back(k);
-            continue;
+    }
+    double melhorF0 = 0.0, melhorNota = 0.0;
+    for (const double f0 : candidatos) {
+        double nota = 0.0, baixas = 0.0;
+        for (int m = 1; m <= nComb; ++m) {
+            const double tolerancia = std::max(2.0 * resolucaoHz, m * f0 * kToleranciaCandidato);
+            const double de = m * f0 - tolerancia;
+            const double ate = serie_parciais::frequencia(f0, kRigidezMaxima, m) + tolerancia;
+            const double s = saliencia(maisForte(de, ate), ruidos[std::size_t(m)]);
+            nota += s;
+            if (m <= 2) baixas += s;
         }
-        PontoEspectral e;
-        if (!refinarPico(janela, n, omega, e)) return std::nullopt;
-        const double hertz = omega * taxa_ / kDoisPi;
-        if (hertz < fMinimo || hertz > fMaximo) continue;
-        if (pertoDeZumbido(recentes(n), fft, hertz, n)) return std::nullopt;
+        if (nota > melhorNota) {
+            melhorNota = nota;
+            melhorF0 = f0;
+            candidatoClaro_ = baixas > 0.0;
+        }
+    }
+    if (melhorNota <= 0.0) return std::nullopt;
 
-        // The spread the noise around the band gives the reading: the median
-        // bin of a noise periodogram lies at ln 2 of its mean level.
-        const double desvio = janela_.desvioPico(e, mediana / std::numbers::ln2) / omega;
-        if (1200.0 / std::numbers::ln2 * desvio > kDesvioMaximoCents) return std::nullopt;
-
-        const double amplitude = 2.0 * std::sqrt(e.potencia) / somaPesos;
-        if (amplitude < kAmplitudeMinimaDegraus * degrau_) return std::nullopt;
-        if (e.potencia < razaoDb(kAcimaMedianaDb) * mediana) return std::nullopt;
-
-        // Walk down the peak's own lobe on each side; the ring just beyond
-        // is what the peak must stand above. A hum line far enough away to
-        // leak almost nothing into this peak is left out of the ring.
-        auto deZumbido = [&](int i) {
-            for (const int z : zumbidos)
-                if (std::abs(z - k) >= kZumbidoDistante * porResolucao && std::abs(i - z) <= kLoboHann * porResolucao)
-                    return true;
-            return false;
-        };
-        double vizinhanca = 0.0;
-        for (const int lado : {-1, 1}) {
-            int j = k;
-            while (std::abs(j - k) < limiteLobo && j + lado > base && j + lado < topo && P(j + lado) < P(j)) j += lado;
-            for (int r = 1; r <= anel; ++r) {
-                const int i = j + lado * r;
-                if (i < base || i > topo) break;
-                if (!deZumbido(i)) vizinhanca = std::max(vizinhanca, P(i));
+    // Up the series from the best candidate, each partial looked for where
+    // the series fitted so far puts it.
+    std::vector<serie_parciais::Parcial>& parciais = parciais_;
+    parciais.clear();
+    potencias_.clear();
+    std::optional<serie_parciais::Ajuste> ajuste;
+    serie_parciais::Previsao previsao{melhorF0, 0.0};
+    double maisForteAmplitude = 0.0, maiorPotencia = 0.0;
+    bool confirmada = false;  // the fundamental or the 2nd partial stands 20 dB clear
+    int falhas = 0;
+    std::array<double, 4> potenciaBaixas{};  // partials 1..3, 0 when not found
+    for (int numero = 1; numero <= kParciaisMaximo; ++numero) {
+        if (numero > 1) {
+            if (ajuste) {
+                serie_parciais::ajustar(parciais, numero, previsao);
+            } else {
+                previsao = {melhorF0 * numero, 0.0};
             }
         }
-        if (e.potencia < razaoDb(kAcimaVizinhancaDb) * vizinhanca) return std::nullopt;
-
-        return LeituraPrecisa{hertz, 1200.0 * std::log2(hertz / alvo)};
+        const double previsto = previsao.hertz;
+        if (previsto > fLimite) break;
+        if (numero >= kParciaisAntesDeDesistir && falhas >= kFalhasSeguidas) break;
+        ++falhas;
+        // Until two partials pin the series down, look wide, and higher up
+        // for a stiff string; then where the fit says, a few deviations
+        // either side.
+        double abaixo = kBuscaMinimaResolucoes * resolucaoHz, acimaHz = abaixo;
+        if (parciais.size() >= 2) {
+            abaixo = acimaHz = std::max(abaixo, 4.0 * previsao.desvioHz);
+        } else {
+            const double largo = previsto * (std::exp2(kBuscaInicialCents / 1200.0) - 1.0);
+            const double rigido = serie_parciais::frequencia(previsto / numero, kRigidezMaxima, numero) - previsto;
+            abaixo = std::max(abaixo, largo);
+            acimaHz = std::max(acimaHz, largo + rigido);
+        }
+        abaixo = std::min(abaixo, 0.45 * previsto / numero);
+        acimaHz = std::min(acimaHz, 0.45 * previsto / numero);
+        const double meia = std::max(abaixo, acimaHz);
+        const int k = maisForte(previsto - abaixo, previsto + acimaHz);
+        if (k < 0) continue;
+        const double ruido = mediana(previsto);
+        const double acima = 10.0 * std::log10(P(k) / std::max(ruido, 1e-300));
+        if (acima < kParcialAcimaDb) continue;
+        // Hum is told from a string before the refinement, which it may not
+        // survive, and again where the refinement ends.
+        double omega = kDoisPi * (k + parabola(k)) / tamanho;
+        if (ehZumbido(recentes(n), omega, n)) continue;
+        PontoEspectral e;
+        if (!refinarPico(janela, n, omega, e)) continue;
+        if (ehZumbido(recentes(n), omega, n)) continue;
+        const double hertz = omega * taxa_ / kDoisPi;
+        if (std::fabs(hertz - previsto) > meia + resolucaoHz) continue;
+        if (pertoDeZumbido(recentes(n), fft, hertz, n)) continue;
+        // The spread the noise around the partial gives it: the median bin
+        // of a noise periodogram lies at ln 2 of its mean level.
+        const double desvio = janela_.desvioPico(e, ruido / std::numbers::ln2) / omega * hertz;
+        if (!(desvio > 0.0) || !std::isfinite(desvio)) continue;
+        parciais.push_back({numero, hertz, desvio});
+        potencias_.push_back(e.potencia);
+        falhas = 0;
+        maisForteAmplitude = std::max(maisForteAmplitude, 2.0 * std::sqrt(e.potencia) / somaPesos);
+        maiorPotencia = std::max(maiorPotencia, e.potencia);
+        if (numero <= 3) potenciaBaixas[std::size_t(numero)] = e.potencia;
+        if (numero <= 2 && acima >= kAcimaMedianaDb) confirmada = true;
+        ajuste = serie_parciais::ajustar(parciais);
     }
-    return std::nullopt;
+    // Lines far weaker than the strongest partial are the capture's own
+    // distortion, or another string's, more often than this one's.
+    if (parciais.size() > 1) {
+        const std::size_t antes = parciais.size();
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < parciais.size(); ++i)
+            if (potencias_[i] >= maiorPotencia * kAbaixoMaisForte) {
+                parciais[j] = parciais[i];
+                potencias_[j++] = potencias_[i];
+            }
+        parciais.resize(j);
+        if (j != antes) ajuste = serie_parciais::ajustar(parciais);
+    }
+    if (!ajuste || !confirmada) return std::nullopt;
+    if (maisForteAmplitude < kAmplitudeMinimaDegraus * degrau_) return std::nullopt;
+
+    // An octave above the target sounds only the even partials of its series.
+    bool impar = false;
+    int pares = 0;
+    for (const auto& p : parciais) {
+        if (p.numero <= 5 && p.numero % 2 == 1) impar = true;
+        if (p.numero <= 6 && p.numero % 2 == 0) ++pares;
+    }
+    if (!impar && pares >= 2) return std::nullopt;
+
+    const double f1 = ajuste->fundamental;
+    if (f1 < fMinimo || f1 > fMaximo) return std::nullopt;
+
+    // An octave below sounds lines halfway between the partials, as strong
+    // as they are.
+    const double referencia = std::max({potenciaBaixas[1], potenciaBaixas[2], potenciaBaixas[3]});
+    int meios = 0;
+    for (const double fator : {0.5, 1.5, 2.5}) {
+        const double hz = serie_parciais::frequencia(ajuste->f0, ajuste->rigidez, 1) * fator;
+        const int k = maisForte(hz - kBuscaMinimaResolucoes * resolucaoHz, hz + kBuscaMinimaResolucoes * resolucaoHz);
+        if (k >= 0 && P(k) >= kMeioRelativo * referencia && saliencia(k, mediana(hz)) > 0.0) ++meios;
+    }
+    if (meios >= 2) return std::nullopt;
+
+    const double incerteza = 1200.0 / std::numbers::ln2 * ajuste->incertezaHz / f1;
+    if (!(incerteza <= kIncertezaMaximaCents)) return std::nullopt;
+    return LeituraPrecisa{f1, 1200.0 * std::log2(f1 / alvo), incerteza};
 }

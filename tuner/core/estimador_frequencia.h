@@ -1,48 +1,54 @@
 #pragma once
 // EstimadorFrequencia: the fundamental of the string being tuned, to a tenth
-// of a cent or better, from the samples the recorder delivers. No widgets.
+// of a cent or better while it rings steadily, from the newest samples the
+// recorder delivers, as often as it is asked. No widgets.
 //
-// After each block, for a target T (Hz):
+// For a target T (Hz), on each estimate:
 //
 //  - Onset. Samples are cut into 256-sample frames; a frame whose energy
 //    about its mean is more than 12 dB above each of the four frames before
 //    it, and above the energy of a sine a quarter of one capture step high,
 //    starts a new note.
-//  - Window. The newest samples since that onset, at least 2048 and at most
-//    16384 (about 0.19 to 1.49 s at 11025 Hz), their Hann-weighted mean
-//    removed, under a Hann window.
-//  - Peak. The strongest local maximum of the window's transform (zero-padded
-//    to a power of two) within +-100 cents of T, started from a parabola
-//    through its log levels, then Newton steps on the exact windowed spectrum
-//    |X(w)|^2 (refinarPico). A decaying partial's envelope is real and
-//    positive, so its magnitude peaks exactly at its frequency however fast
-//    it decays; interpolating with the Hann kernel's shape would not.
-//  - No reading rather than a wrong one. The peak must stand 20 dB above the
-//    median level around the band and 15 dB above the strongest level just
-//    beyond its own lobe, its amplitude must be at least 1.5 capture steps
-//    (rounding to 8 bits pulls a weaker tone by up to a few cents when little
-//    noise dithers it), the refinement must converge within one resolution bin
-//    of where it began, inside the band, and the noise (the median level)
-//    must leave the reading a spread of 0.2 cent at most.
+//  - Silence. Nothing is read while the newest frames are all weaker than a
+//    sine half a capture step high: no transform is taken then.
+//  - Windows. Two stretches of the newest samples since that onset, their
+//    Hann-weighted mean removed, under a Hann window: a short one (2048
+//    samples, or 8 periods of T if longer: about 0.14 s) and a long one
+//    reaching back to where the pitch last moved, at most 16384 samples
+//    (1.49 s), taken only when the short one shows the fundamental or the 2nd
+//    partial of a candidate standing clear. While both read, a long reading more than 0.6 cent (or four
+//    deviations) from the short one means the pitch is moving: the short one
+//    is given and the long one starts again from there. So a turning peg is
+//    followed and a steady string still reads to a tenth of a cent.
+//  - Partials (SerieParciais). In each window the string's partial series is
+//    found up from the partial that explains the most: candidate
+//    fundamentals within +-100 cents of T are scored by how many of their
+//    first partials stand clear of the noise; from the best, partial n is
+//    looked for where the series fitted so far puts it, refined by Newton
+//    steps on the exact windowed spectrum (refinarPico: a decaying partial's
+//    magnitude peaks exactly at its frequency), and the series refitted.
+//  - The reading is the fitted fundamental f_1 with its own uncertainty (the
+//    noise's, or the partials' disagreement). It is given only when that is
+//    at most 1 cent, the fundamental or the second partial stands 20 dB clear
+//    of the noise, the strongest partial is at least 1.5 capture steps high
+//    (rounding to 8 bits pulls a weaker tone by up to a few cents), and the
+//    series explains what is heard: not an octave above (even partials with
+//    no odd one) nor an octave below (strong lines halfway between partials).
 //  - Hum. A line within 3 cents of a mains harmonic (a multiple of 50 or
 //    60 Hz) is hum unless its level changes by 1 dB or more between the
 //    window's older and newer halves while both halves agree on its
-//    frequency within a cent, as a plucked string's does. The next peak is
-//    then tried, and the hum line, if 4 or more bins away, does not count
-//    among its surroundings. Closer than 2 bins to a mains harmonic a string
-//    merges with any hum there: it gives no reading while hum of that mains
-//    is known, seen steady in the band over a full window in the last 10 s
-//    or steady now on one of the mains' first four harmonics.
+//    frequency within a cent, as a plucked string's does; hum is no partial.
+//    Closer than 2 bins to a mains harmonic a partial merges with any hum
+//    there: it does not count while hum of that mains is known, seen steady
+//    over a full window in the last 10 s or steady now on one of the mains'
+//    first four harmonics.
 //
-// Harmonic fits read worse than the fundamental alone on stiff strings, whose
-// partials run sharp; time-domain (YIN-like) methods are pulled sharp by the
-// same partials early in the note. Here only the fundamental's own peak counts.
-//
-// Cost per estimate: one real FFT of at most 16384 points and, usually, two
-// passes over the window (the weighting and one Newton step); nothing is
-// allocated after the first estimate at each size.
+// Cost per estimate: two real FFTs (at most 2048..4096 and 16384 points) and,
+// per partial found, usually one pass over its window; nothing is allocated
+// after the first estimates.
 
 #include "tuner/core/espectro_janelado.h"
+#include "tuner/core/serie_parciais.h"
 #include "tuner/core/transformada_real.h"
 
 #include <array>
@@ -55,6 +61,7 @@
 struct LeituraPrecisa {
     double hertz = 0.0;  // the string's fundamental
     double cents = 0.0;  // 1200 log2(hertz / target): negative when flat
+    double incerteza = 0.0;  // the reading's own standard uncertainty, cents (>= 0)
 };
 
 class EstimadorFrequencia {
@@ -63,13 +70,18 @@ public:
     static constexpr int kQuadrosAnteriores = 4;    // frames an onset is compared with
     static constexpr double kSaltoInicioDb = 12.0;  // onset: energy rise over each of them
     static constexpr double kPisoInicioDegraus = 0.25;  // and over a sine this high
-    static constexpr int kMinimoAmostras = 2048;    // shortest window read
+    static constexpr int kMinimoAmostras = 2048;    // smallest transform
+    static constexpr int kCurtoMinimo = 1536;       // the short window, at least
+    static constexpr double kPeriodosCurtos = 8.0;  // and at least this many periods of the target
+    // Below a sine this high over the short window nothing is read.
+    static constexpr double kSilencioDegraus = 0.5;
     static constexpr int kMaximoAmostras = 16384;   // longest window
-    static constexpr double kFaixaCents = 100.0;    // searched either side of the target
-    static constexpr double kAcimaMedianaDb = 20.0;
-    static constexpr double kAcimaVizinhancaDb = 15.0;
+    static constexpr double kFaixaCents = 100.0;    // the fundamental, either side of the target
+    static constexpr double kAcimaMedianaDb = 20.0;  // the fundamental or 2nd partial above the noise
+    static constexpr double kParcialAcimaDb = 15.0;  // any other partial above the noise
     static constexpr double kAmplitudeMinimaDegraus = 1.5;
-    static constexpr double kDesvioMaximoCents = 0.2;  // noise's spread of the reading
+    static constexpr double kIncertezaMaximaCents = 1.0;  // no reading less sure than this
+    static constexpr double kMovimentoCents = 0.6;  // long and short readings apart: the pitch moves
 
     // taxaAmostragem: samples per second (> 0). degrau: one step of the
     // capture's resolution in the units of the samples given (64 for the
@@ -82,7 +94,9 @@ public:
     // Appends the newest `quantidade` samples, oldest first.
     void acrescentar(const double* amostras, int quantidade);
     // The fundamental near `alvo` (Hz, > 0) in the newest samples since the
-    // last onset, or nothing when no trustworthy peak stands there.
+    // last onset, or nothing when no trustworthy series stands there. Call
+    // it as often as a fresh reading is wanted: it keeps track of whether
+    // the pitch is moving between calls.
     std::optional<LeituraPrecisa> estimar(double alvo);
 
     // Samples since the last onset (or since the start), for tests.
@@ -91,6 +105,9 @@ public:
 private:
     void fecharQuadro();
     const double* recentes(int quantidade) const;  // the newest samples, oldest first
+    int comprimentoCurto(double alvo) const;
+    // The series near `alvo` in the newest `n` samples.
+    std::optional<LeituraPrecisa> lerJanela(int n, double alvo);
     // A line at omega in the older and newer halves of the window: each
     // half's level and the Newton step from omega to its own peak.
     struct Metades {
@@ -111,20 +128,26 @@ private:
     int escrita_ = 0;               // where the next sample goes
     std::int64_t total_ = 0;        // samples since reiniciar
     std::int64_t inicio_ = 0;       // sample number where the current note began
+    std::int64_t inicioEstavel_ = 0;  // sample number since which the pitch has held
+    double alvoAnterior_ = 0.0;     // the target of the last estimate
 
     // The frame being filled, and the energies of the frames before it.
     double somaQuadro_ = 0.0;
     double somaQuadradosQuadro_ = 0.0;
     int amostrasQuadro_ = 0;
     std::array<double, kQuadrosAnteriores> energiasAnteriores_{};
+    // The energies of the newest frames, newest last: the silence check.
+    static constexpr int kQuadrosRecentes = kMaximoAmostras / kQuadro / 2;
+    std::array<double, kQuadrosRecentes> energiasRecentes_{};
+    bool candidatoClaro_ = false;  // the last window read held a confirmable candidate
 
     std::vector<double> janelada_;  // the window's samples, mean removed and weighted
     JanelaHann janela_;
     JanelaHann janelaMetade_;       // for the halves of a window
-    std::vector<double> potencias_;
     std::vector<double> rascunho_;
-    std::vector<int> candidatos_;
-    std::vector<int> zumbidos_;  // peaks of this estimate taken for hum
+    std::vector<double> candidatos_;             // fundamentals worth scoring, Hz
+    std::vector<serie_parciais::Parcial> parciais_;
+    std::vector<double> potencias_;  // of each partial in parciais_
     // Sample number (total_) at which steady hum of 50 and of 60 Hz was last
     // seen over a full window.
     static constexpr std::int64_t kNuncaVisto = INT64_MIN / 2;
