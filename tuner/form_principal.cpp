@@ -49,22 +49,26 @@ bool exibivel(const Afinacao& afinacao) {
     return n >= 4 && n <= 6;
 }
 
-// The precise reading turns green within this many cents, as shown (one decimal).
+// The precise reading turns green within this many cents, as shown.
 constexpr double kLeituraAfinadaCents = 1.0;
 const QColor kCorLeitura(255, 255, 255);
 const QColor kCorLeituraAfinada(96, 224, 96);
 
-// "-3.2 ¢  ·  82.25 Hz" in the program's 8-bit text: the sign is an en dash
-// (Windows-1252 has no minus sign), the cent sign 0xA2 and the dot 0xB7.
-std::string textoLeitura(double cents, double hertz) {
-    const double decimos = std::round(cents * 10.0);
-    const char* sinal = decimos > 0 ? "+" : decimos < 0 ? "\x96" : "";
-    char texto[64];
-    std::snprintf(texto, sizeof texto, "%s%.1f \xA2  \xB7  %.2f Hz", sinal, std::fabs(decimos) / 10.0, hertz);
-    return texto;
-}
-
 }  // namespace
+
+// "-3.2 ¢  ·  82.25 Hz" in the program's 8-bit text: the sign is an en dash
+// (Windows-1252 has no minus sign), the cent sign 0xA2 and the dot 0xB7. A
+// tenth of a cent is shown only when the reading is that good.
+TformPrincipal::TextoLeitura TformPrincipal::textoLeitura(const LeituraPrecisa& leitura) {
+    const bool decimos = leitura.incerteza <= kIncertezaDecimo;
+    const double escala = decimos ? 10.0 : 1.0;
+    const double mostrado = std::round(leitura.cents * escala);  // in tenths or in whole cents
+    const char* sinal = mostrado > 0 ? "+" : mostrado < 0 ? "\x96" : "";
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%s%.*f \xA2  \xB7  %.2f Hz", sinal, decimos ? 1 : 0,
+                  std::fabs(mostrado) / escala, leitura.hertz);
+    return {texto, std::fabs(mostrado) <= kLeituraAfinadaCents * escala};
+}
 
 TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias dependencias, QWidget* owner)
     : Form(owner, platform::ui::FormBorder::None),
@@ -104,6 +108,12 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     medidorPreciso_ = std::make_unique<MedidorPreciso>(*gravador_, kTaxaAmostragem, captura_afinador::kDegrauAmostra);
     medidorPreciso_->definirAssistenteAtivo(assistenteAtivo);
     medidorPreciso_->definirAoMedir([this] { mostrarLeituraPrecisa(); });
+    // The needle reads the string's own frequency whenever the precise reading has one.
+    medidor_->definirFrequenciaPrecisa([this]() -> std::optional<double> {
+        const std::optional<LeituraPrecisa>& leitura = medidorPreciso_->leitura();
+        if (!leitura) return std::nullopt;
+        return leitura->hertz;
+    });
     medidorDiapasao_ =
         std::make_unique<MedidorDiapasao>(*gravador_, kTaxaAmostragem, captura_afinador::kDegrauAmostra);
     timer_.setInterval(50);
@@ -304,8 +314,9 @@ void TformPrincipal::mostrarLeituraPrecisa() {
     std::string texto;
     QColor cor = kCorLeitura;
     if (leitura) {
-        texto = textoLeitura(leitura->cents, leitura->hertz);
-        if (std::fabs(std::round(leitura->cents * 10.0)) <= kLeituraAfinadaCents * 10.0) cor = kCorLeituraAfinada;
+        const TextoLeitura mostrado = textoLeitura(*leitura);
+        texto = mostrado.texto;
+        if (mostrado.afinada) cor = kCorLeituraAfinada;
     }
     // The label repaints only when its text or colour changes.
     ui_->lblLeitura->setCaption(texto);

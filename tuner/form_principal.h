@@ -12,10 +12,12 @@
 // not 440 Hz, then note-on 0x90 note 0x7F on channel 0).
 //
 // Right half: the needle dial, driven every 50 ms by the measuring loop
-// (MedidorAfinacao) on the analyser's latest spectrum; under it the precise
-// reading (MedidorPreciso), refreshed after every recorded block: the
-// deviation in cents with one decimal and the frequency in hertz with two,
-// green within +-1 cent, white otherwise, empty with no reading; under it,
+// (MedidorAfinacao) on the precise reading's frequency when there is one and
+// on the analyser's latest spectrum otherwise; under it the precise reading
+// (MedidorPreciso), refreshed after every recorded block: the deviation in
+// cents (one decimal when the reading is good to 0.2 cent, whole cents
+// otherwise) and the frequency in hertz with two, green within +-1 cent as
+// shown, white otherwise, empty with no reading; under it,
 // quietly, the concert pitch whenever it is not 440 Hz; and the tool
 // buttons (close, minimise, help F1, setup assistant F2, tunings chooser F3,
 // web link).
@@ -33,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "audio/captura_afinador.h"
 #include "platform/ui/form.h"
@@ -52,6 +55,7 @@ class RetomadaCaptura;
 class SaidaMIDI;
 class TFFT;
 class TRecorder;
+struct LeituraPrecisa;
 
 namespace Ui {
 class TformPrincipal;
@@ -89,6 +93,15 @@ public:
     static constexpr int kTamanhoBuffer = captura_afinador::kTamanhoBuffer;  // samples per recorder block
     static constexpr int kLarguraRotulo = 130;     // pixels for instrument and tuning type
     static constexpr int kProgramaMidi = 24;       // General MIDI nylon guitar, counted from 0
+    static constexpr double kIncertezaDecimo = 0.2;  // cents: up to this, the readout shows tenths
+
+    // The readout of a precise reading, in the program's 8-bit text
+    // ("+3 \xA2  \xB7  82.66 Hz"), and whether it shows green.
+    struct TextoLeitura {
+        std::string texto;
+        bool afinada = false;
+    };
+    static TextoLeitura textoLeitura(const LeituraPrecisa& leitura);
 
     // Builds the window and becomes the application's main window. Raises
     // EMaxMidiException when the MIDI library cannot be loaded.

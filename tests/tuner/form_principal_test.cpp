@@ -16,6 +16,7 @@
 #include "platform/ui/picture_control.h"
 #include "platform/ui/rotate_image.h"
 #include "tunings/afinacao.h"
+#include "tuner/core/estimador_frequencia.h"
 #include "tuner/core/medidor_afinacao.h"
 #include "ui_TformPrincipal.h"
 
@@ -379,11 +380,14 @@ TEST_F(Principal, CodigosDeErroDeEntrada) {
 
 // An in-tune E2 through the stepped device and the real analyser: the
 // needle stays at the centre, OK turns yellow on the second centred tick,
-// and the tuned label shows on the first tick more than 1.2 s later.
+// and the tuned label shows on the first tick more than 1.2 s later. The
+// needle reads the spectrum's bins alone here, whose arithmetic puts it at
+// the centre exactly.
 TEST_F(Principal, CordaAfinadaPelaJanelaReal) {
     TformPrincipal& p = mostrar();
     ASSERT_TRUE(microfone.isStarted());
     p.timer().setEnabled(false);  // the test ticks by hand
+    p.medidor().definirFrequenciaPrecisa({});
     long inicio = 0;
     for (int i = 0; i < 5; ++i, inicio += TformPrincipal::kTamanhoBuffer) {
         ASSERT_TRUE(microfone.completeBlock(blocoSeno(82.4069, inicio)));
@@ -421,12 +425,14 @@ TEST_F(Principal, CordaAfinadaPelaJanelaReal) {
 
 // G4 at 392 Hz lies far enough up the spectrum that bin arithmetic on the
 // requested 16380 points instead of the 16384 the analyser uses reads it a
-// whole bin flat, for ever; the window must show it tuned.
+// whole bin flat, for ever; the window must show it tuned (on the bins
+// alone, as when there is no precise reading).
 TEST_F(Principal, SolAgudoAfinadoPeloAnalisadorReal) {
     escrever("Afinacoes.xml", "<afinacoes>" + afinacao("Ukulele", "Standard", {67, 60, 64, 69}) + "</afinacoes>");
     TformPrincipal& p = mostrar();
     ASSERT_EQ(p.afinacaoAtual()->obterNotaMIDI(p.cordaSelecionada()), 67);
     p.timer().setEnabled(false);  // the test ticks by hand
+    p.medidor().definirFrequenciaPrecisa({});
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(microfone.completeBlock(blocoSeno(392.0, i * long{TformPrincipal::kTamanhoBuffer})));
         QApplication::processEvents();
@@ -518,6 +524,59 @@ TEST_F(Principal, LeituraPrecisaEmCentsEHertzVerdeAUmCent) {
     tocar(microfone, 0.0, 5, t);
     EXPECT_EQ(leitura.caption(), "");
     EXPECT_EQ(leitura.fontColor(), kBranco);
+}
+
+// E2 at 82.00 Hz peaks in the bin nearest 82.41 Hz, so the bins alone read
+// it in tune; the window's needle reads the precise 82.00 Hz and stays 4.07
+// degrees flat. Brought up to pitch, it centres and shows tuned.
+TEST_F(Principal, PonteiroLeAFrequenciaPrecisa) {
+    TformPrincipal& p = mostrar();
+    p.timer().setEnabled(false);  // the test ticks by hand
+    const double alvo = p.medidor().alvo(0).value();
+    const double largura = double(TformPrincipal::kTaxaAmostragem) / 16384.0;
+    ASSERT_EQ(std::lround(82.0 / largura), std::lround(alvo / largura)) << "the fixture needs both in one bin";
+    auto& ui = p.controles();
+
+    const long t = tocar(microfone, 82.0, 4);
+    for (int tick = 0; tick < 40; ++tick) {
+        relogio.advance(0.05);
+        const MedidorAfinacao::Leitura leitura = p.medidor().timerTimer();
+        ASSERT_TRUE(leitura.medida);
+        EXPECT_NEAR(leitura.pico, 82.0, 0.005);
+        EXPECT_DOUBLE_EQ(leitura.desejado, -(leitura.pico - alvo) * MedidorAfinacao::kGrausPorHertz);
+    }
+    EXPECT_NEAR(p.anguloPonteiro(), (alvo - 82.0) * 10.0, 0.05);
+    EXPECT_FALSE(p.medidor().centrado());
+    EXPECT_FALSE(ui.lblCordaAfinada->isVisibleTo(&p));
+
+    tocar(microfone, alvo, 4, t);
+    for (int tick = 0; tick < 60; ++tick) {
+        relogio.advance(0.05);
+        p.timerTimer();
+    }
+    EXPECT_LT(std::abs(p.anguloPonteiro()), 0.05);
+    EXPECT_TRUE(ui.lblCordaAfinada->isVisibleTo(&p));
+}
+
+// Tenths of a cent only from a reading good to 0.2 cent, whole cents
+// otherwise; green within one cent as shown.
+TEST(TextoLeitura, DecimaisSeguemAIncertezaEVerdeComoMostrado) {
+    struct Caso {
+        double cents, incerteza;
+        std::string texto;
+        bool afinada;
+    };
+    const Caso casos[] = {
+        {3.14, 0.05, "+3.1", false}, {-0.96, 0.2, "\x96" "1.0", true}, {-1.04, 0.0, "\x96" "1.0", true},
+        {1.06, 0.2, "+1.1", false},  {-0.04, 0.1, "0.0", true},          {3.14, 0.21, "+3", false},
+        {1.49, 0.5, "+1", true},     {-1.5, 0.3, "\x96" "2", false},     {0.4, 2.0, "0", true},
+        {-0.6, 0.3, "\x96" "1", true},
+    };
+    for (const Caso& c : casos) {
+        const auto mostrado = TformPrincipal::textoLeitura(LeituraPrecisa{82.66, c.cents, c.incerteza});
+        EXPECT_EQ(mostrado.texto, c.texto + " \xA2  \xB7  82.66 Hz") << c.cents << " +- " << c.incerteza;
+        EXPECT_EQ(mostrado.afinada, c.afinada) << c.cents << " +- " << c.incerteza;
+    }
 }
 
 // Runs the event loop until `feito` holds or `limite` passes.

@@ -90,7 +90,7 @@ protected:
         const auto r = test_support::runProcess(argumentos, {}, 60s);
         EXPECT_EQ(r.exitCode, 0) << c.nome << "\n" << r.output;
         const std::regex tique(
-            R"(t=(\d+\.\d{3}) .* tuned=[01] cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}))");
+            R"(t=(\d+\.\d{3}) .* tuned=[01] cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}) pm=(?:none|\d+\.\d{2}))");
         const std::regex resumo(
             R"(final needle=\S+ tuned_at=(\S+) median_cents=(none|[+-]\d+\.\d{2}) median_hz=(none|\d+\.\d{4}))");
         Corrida corrida;

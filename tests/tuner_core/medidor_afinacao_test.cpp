@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +124,139 @@ TEST(MedidorAfinacao, InTuneNotesReadZeroAtTheAnalysersRealBinWidth) {
     // The fixture does show the fault: 392 Hz lies in different bins under the two countings.
     const double g4 = Afinacao::criar("Uma", "", {67}).obterFrequencia(0);
     EXPECT_NE(std::lround(g4 / (11025.0 / 16384.0)), std::lround(g4 / (11025.0 / 16380.0)));
+}
+
+// With a precise frequency the verdict no longer depends on where the target
+// falls between bins: 0.05 Hz either side of any target shows tuned, 0.2 Hz
+// never centres. The bin spectrum underneath still peaks at the tone's
+// nearest bin, which the classic needle would read a whole bin off.
+TEST(MedidorAfinacao, PreciseFrequencyIsReadWithoutTheBinCorrection) {
+    const double largura = 11025.0 / 16384.0;
+    struct Alvo {
+        const char* nome;
+        double hertz;
+    };
+    const Afinacao notas = Afinacao::criar("Notas", "", {28, 40, 45});
+    const std::vector<Alvo> alvos = {{"E1", notas.obterFrequencia(0)},  // 0.23 bin above its bin
+                                     {"E2", notas.obterFrequencia(1)},  // 0.46 bin above
+                                     {"A2", notas.obterFrequencia(2)},  // 0.47 bin above
+                                     {"on a bin", 654 * largura},
+                                     {"half a bin", 100.5 * largura}};
+    for (const Alvo& a : alvos) {
+        for (const double desvio : {-0.05, +0.05, -0.2, +0.2}) {
+            const std::string caso = std::string(a.nome) + " " + std::to_string(desvio) + " Hz";
+            const Afinacao uma = afinacaoCom({a.hertz});
+            Bancada b(uma);
+            const double hertz = a.hertz + desvio;
+            b.medidor.definirFrequenciaPrecisa([&] { return std::optional<double>(hertz); });
+            b.espectro.tom(b.espectro.binMaisProximo(hertz));
+            const double desejado = -desvio * MedidorAfinacao::kGrausPorHertz;
+            // The needle comes in from the string's own side, as it does after silence.
+            b.painel.angulo = desejado > 0 ? 20.0 : -20.0;
+
+            bool centrou = false;
+            std::optional<int> afinada;
+            for (int k = 0; k < 60; ++k) {  // 3 s
+                const auto leitura = b.tick();
+                ASSERT_TRUE(leitura.medida) << caso;
+                EXPECT_EQ(leitura.pico, hertz) << caso;
+                EXPECT_NEAR(leitura.desejado, desejado, 1e-9) << caso;
+                centrou = centrou || b.medidor.centrado();
+                if (b.painel.afinadaVisivel && !afinada) afinada = k;
+            }
+            EXPECT_NEAR(b.painel.angulo, desejado, 1e-6) << caso;
+            if (std::fabs(desvio) < 0.1) {
+                ASSERT_TRUE(afinada) << caso;
+                EXPECT_LT(*afinada, 40) << caso;
+                EXPECT_TRUE(b.painel.okAmarelo) << caso;
+            } else {
+                EXPECT_FALSE(centrou) << caso;
+                EXPECT_FALSE(afinada) << caso;
+                EXPECT_FALSE(b.painel.okAmarelo) << caso;
+            }
+        }
+    }
+}
+
+// The hold is the same: centred on the first tick, tuned on the first one
+// more than 1.2 s later.
+TEST(MedidorAfinacao, PreciseFrequencyKeepsTheHoldBeforeTheTunedIndication) {
+    const Afinacao a2 = Afinacao::criar("Uma", "", {45});
+    Bancada b(a2);
+    b.medidor.definirFrequenciaPrecisa([] { return std::optional<double>(110.05); });
+    b.espectro.tom(b.espectro.binMaisProximo(110.05));
+    b.tick();
+    ASSERT_TRUE(b.medidor.centrado());
+    for (int k = 1; k <= 24; ++k) {
+        b.tick();
+        EXPECT_FALSE(b.painel.afinadaVisivel) << "tick " << k << " after entering the centre";
+    }
+    b.tick();
+    EXPECT_TRUE(b.painel.afinadaVisivel);
+}
+
+// Nothing to read (no source, an empty answer, or a frequency that cannot
+// be one): every tick is the bin reading, bit for bit. The source is asked
+// once per tick.
+TEST(MedidorAfinacao, WithoutAPreciseFrequencyTheTickIsTheBinReading) {
+    const Afinacao guitarra = Afinacao::criar("Violao", "", {40, 45, 50, 55, 59, 64});
+    const std::vector<std::optional<double>> respostas = {std::nullopt, 0.0, -110.0, std::nan("")};
+    for (const int tipo : {0, 1, 2}) {
+        Bancada classica(guitarra);
+        std::vector<std::unique_ptr<Bancada>> outras;
+        std::vector<int> perguntas(respostas.size(), 0);
+        for (std::size_t r = 0; r < respostas.size(); ++r) {
+            outras.push_back(std::make_unique<Bancada>(guitarra));
+            outras.back()->medidor.definirFrequenciaPrecisa([&, r] {
+                ++perguntas[r];
+                return respostas[r];
+            });
+        }
+        std::vector<Bancada*> todas = {&classica};
+        for (auto& o : outras) todas.push_back(o.get());
+        for (Bancada* b : todas) {
+            b->medidor.definirCordaSelecionada(1);
+            b->medidor.definirTipoSistema(tipo);
+            b->painel.angulo = 30.0;
+        }
+        const int alvo = classica.espectro.binMaisProximo(110.0);
+        for (int k = 0; k < 50; ++k) {
+            std::vector<MedidorAfinacao::Leitura> leituras;
+            for (Bancada* b : todas) {
+                b->espectro.tom(alvo + (k / 10) % 3 - 1);
+                leituras.push_back(b->tick());
+            }
+            for (std::size_t i = 1; i < todas.size(); ++i) {
+                const std::string caso = "tipo " + std::to_string(tipo) + ", answer " + std::to_string(i) +
+                                         ", tick " + std::to_string(k);
+                EXPECT_EQ(leituras[i].pico, leituras[0].pico) << caso;
+                EXPECT_EQ(leituras[i].desejado, leituras[0].desejado) << caso;
+                EXPECT_EQ(todas[i]->painel.angulo, classica.painel.angulo) << caso;
+                EXPECT_EQ(todas[i]->medidor.centrado(), classica.medidor.centrado()) << caso;
+                EXPECT_EQ(todas[i]->painel.okAmarelo, classica.painel.okAmarelo) << caso;
+                EXPECT_EQ(todas[i]->painel.afinadaVisivel, classica.painel.afinadaVisivel) << caso;
+            }
+        }
+        for (const int n : perguntas) EXPECT_EQ(n, 50) << "tipo " << tipo;
+    }
+}
+
+TEST(MedidorAfinacao, PreciseFrequencyIsShiftedByTipoSistema) {
+    const Afinacao a2 = Afinacao::criar("Uma", "", {45});
+    const double largura = 11025.0 / 16384.0;
+    struct Caso {
+        int tipoSistema;
+        double pico, desejado;
+    };
+    for (const Caso& c : {Caso{1, 110.0 + largura, -kUmBin}, Caso{2, 110.0 - largura, +kUmBin}, Caso{5, 110.0, 0.0}}) {
+        Bancada b(a2);
+        b.medidor.definirTipoSistema(c.tipoSistema);
+        b.medidor.definirFrequenciaPrecisa([] { return std::optional<double>(110.0); });
+        b.espectro.tom(b.espectro.binMaisProximo(110.0));
+        const auto leitura = b.tick();
+        EXPECT_DOUBLE_EQ(leitura.pico, c.pico) << "tipoSistema " << c.tipoSistema;
+        EXPECT_NEAR(leitura.desejado, c.desejado, 1e-9) << "tipoSistema " << c.tipoSistema;
+    }
 }
 
 TEST(MedidorAfinacao, ClampSideComesFromTheAngleBeforeTheTick) {

@@ -43,7 +43,7 @@ void writeStringWav(const std::filesystem::path& path, double fundamental, doubl
 struct Tick {
     double t, peak, desired, needle;
     int centred, tuned;
-    std::optional<double> cents, hz;  // the precise reading in force
+    std::optional<double> cents, hz, pm;  // the precise reading in force and its uncertainty
 };
 
 std::optional<double> numberOrNone(const std::string& text) {
@@ -70,7 +70,7 @@ TrackRun track(const std::vector<std::string>& args) {
     run.output = result.output;
     const std::regex tickLine(
         R"(t=(-?\d+\.\d{3}) peak=(-?\d+\.\d{3}) desired=(-?\d+\.\d{3}) needle=(-?\d+\.\d{3}) centred=([01]) tuned=([01]))"
-        R"( cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}))");
+        R"( cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}) pm=(none|\d+\.\d{2}))");
     const std::regex summaryLine(R"(final needle=(-?\d+\.\d{3}) tuned_at=(none|\d+\.\d{3}))"
                                  R"( median_cents=(none|[+-]\d+\.\d{2}) median_hz=(none|\d+\.\d{4}))");
     std::istringstream lines(result.output);
@@ -79,7 +79,7 @@ TrackRun track(const std::vector<std::string>& args) {
     while (std::getline(lines, line)) {
         if (std::regex_match(line, m, tickLine)) {
             run.ticks.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), std::stoi(m[5]),
-                                 std::stoi(m[6]), numberOrNone(m[7]), numberOrNone(m[8])});
+                                 std::stoi(m[6]), numberOrNone(m[7]), numberOrNone(m[8]), numberOrNone(m[9])});
         } else if (std::regex_match(line, m, summaryLine)) {
             run.finalNeedle = std::stod(m[1]);
             run.tunedAt = m[2];
@@ -97,13 +97,15 @@ struct InTune {
     int note;
 };
 
+// The needle on the spectrum's bins alone (--agulha-classica), whose
+// arithmetic these exact figures check.
 TEST(TrackTool, InTuneStringSettlesAtTheCentreAndShowsTuned) {
     // 110 Hz (A2), and 392 Hz (G4), which only reads in tune when the bins
     // are counted at the analyser's real size.
     for (const InTune c : {InTune{110.0, 45}, InTune{391.995, 67}, InTune{82.407, 40}}) {
         test_support::TempDir dir("quindral-track");
         writeStringWav(dir / "string.wav", c.hertz, 5.0);
-        const TrackRun run = track({(dir / "string.wav").string(), std::to_string(c.note)});
+        const TrackRun run = track({(dir / "string.wav").string(), std::to_string(c.note), "--agulha-classica"});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.otherLines, 0) << run.output;
 
@@ -136,6 +138,10 @@ TEST(TrackTool, InTuneStringSettlesAtTheCentreAndShowsTuned) {
         const double target = 440.0 * std::exp2((c.note - 69) / 12.0);
         for (const Tick& t : run.ticks) {
             ASSERT_EQ(t.cents.has_value(), t.hz.has_value());
+            ASSERT_EQ(t.pm.has_value(), t.hz.has_value());
+            if (t.pm) {
+                EXPECT_LE(*t.pm, 0.2) << "t=" << t.t;
+            }
             if (t.t < 4069.0 / 11025.0) {
                 EXPECT_FALSE(t.hz) << "t=" << t.t;
             }
@@ -154,20 +160,82 @@ TEST(TrackTool, InTuneStringSettlesAtTheCentreAndShowsTuned) {
 TEST(TrackTool, SharpStringStaysRightOfCentre) {
     test_support::TempDir dir("quindral-track");
     writeStringWav(dir / "sharp.wav", 112.0, 3.0);
-    const TrackRun run = track({(dir / "sharp.wav").string(), "45"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.tunedAt, "none");
-    ASSERT_TRUE(run.medianCents);
-    EXPECT_NEAR(*run.medianCents, 1200.0 * std::log2(112.0 / 110.0), 0.006);
-    ASSERT_TRUE(run.finalNeedle);
-    // 2 Hz sharp: about three bins, -20 degrees.
-    EXPECT_NEAR(*run.finalNeedle, -20.0, 2.5);
+    // 2 Hz sharp, -20 degrees: read to the hertz, or about three bins.
+    struct Needle {
+        std::vector<std::string> options;
+        double tolerance;
+    };
+    for (const Needle& n : {Needle{{}, 0.01}, Needle{{"--agulha-classica"}, 2.5}}) {
+        std::vector<std::string> args = {(dir / "sharp.wav").string(), "45"};
+        args.insert(args.end(), n.options.begin(), n.options.end());
+        const TrackRun run = track(args);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.tunedAt, "none");
+        ASSERT_TRUE(run.medianCents);
+        EXPECT_NEAR(*run.medianCents, 1200.0 * std::log2(112.0 / 110.0), 0.006);
+        ASSERT_TRUE(run.finalNeedle);
+        EXPECT_NEAR(*run.finalNeedle, -20.0, n.tolerance) << n.options.size();
 
-    // tipoSistema 2 reads one bin lower: 6.73 degrees less sharp.
-    const TrackRun shifted = track({(dir / "sharp.wav").string(), "45", "--tipo-sistema", "2"});
-    ASSERT_EQ(shifted.exitCode, 0) << shifted.output;
-    ASSERT_TRUE(shifted.finalNeedle);
-    EXPECT_NEAR(*shifted.finalNeedle - *run.finalNeedle, 6.729, 0.01);
+        // tipoSistema 2 reads one bin lower: 6.73 degrees less sharp.
+        args.insert(args.end(), {"--tipo-sistema", "2"});
+        const TrackRun shifted = track(args);
+        ASSERT_EQ(shifted.exitCode, 0) << shifted.output;
+        ASSERT_TRUE(shifted.finalNeedle);
+        EXPECT_NEAR(*shifted.finalNeedle - *run.finalNeedle, 6.729, 0.01) << n.options.size();
+    }
+}
+
+// A2 one cent sharp (0.064 Hz), steady. Its target lies almost half a bin
+// above its nearest bin and the tone just past the midpoint, so the bins put
+// it a whole bin (6.73 degrees) sharp for ever; the precise reading puts the
+// needle 0.64 degrees right of centre, and it shows tuned.
+TEST(TrackTool, NeedleReadsThePreciseFrequencyWhereTheBinsCannotTell) {
+    test_support::TempDir dir("quindral-track");
+    const double target = 110.0, width = 11025.0 / 16384.0;
+    const double hertz = target * std::exp2(1.0 / 1200.0);
+    ASSERT_GT(hertz / width - std::floor(target / width), 0.5) << "the fixture needs the tone past the midpoint";
+    writeStringWav(dir / "a2.wav", hertz, 4.0);
+    const std::string file = (dir / "a2.wav").string();
+    const TrackRun mended = track({file, "45"});
+    const TrackRun classic = track({file, "45", "--agulha-classica"});
+    ASSERT_EQ(mended.exitCode, 0) << mended.output;
+    ASSERT_EQ(classic.exitCode, 0) << classic.output;
+    ASSERT_EQ(mended.ticks.size(), classic.ticks.size());
+    EXPECT_EQ(mended.otherLines, 0) << mended.output;
+
+    // The bin needle: always a whole number of bins from the target's bin.
+    const double kBin = 10.0 * width, correction = target - std::round(target / width) * width;
+    for (const Tick& t : classic.ticks) {
+        EXPECT_NEAR(t.desired, -((t.peak - target) + correction) * 10.0, 0.02) << "t=" << t.t;
+        EXPECT_NEAR(t.desired / kBin, std::round(t.desired / kBin), 1e-3) << "t=" << t.t;
+        EXPECT_EQ(t.centred, 0) << "t=" << t.t;
+    }
+    EXPECT_EQ(classic.finalNeedle, -6.729);
+    EXPECT_EQ(classic.tunedAt, "none");
+
+    // The mended needle reads the reading each line prints; without one it
+    // reads the bins as before.
+    int read = 0;
+    for (std::size_t i = 0; i < mended.ticks.size(); ++i) {
+        const Tick& t = mended.ticks[i];
+        EXPECT_EQ(t.hz, classic.ticks[i].hz) << "t=" << t.t;
+        if (t.hz) {
+            ++read;
+            EXPECT_NEAR(t.peak, *t.hz, 0.0006) << "t=" << t.t;
+            EXPECT_NEAR(t.desired, -(*t.hz - target) * 10.0, 0.002) << "t=" << t.t;
+        } else {
+            EXPECT_EQ(t.peak, classic.ticks[i].peak) << "t=" << t.t;
+            EXPECT_EQ(t.desired, classic.ticks[i].desired) << "t=" << t.t;
+        }
+    }
+    EXPECT_GT(read, 60);
+    ASSERT_TRUE(mended.finalNeedle);
+    EXPECT_NEAR(*mended.finalNeedle, -(hertz - target) * 10.0, 0.01);
+    EXPECT_EQ(mended.ticks.back().centred, 1);
+    ASSERT_NE(mended.tunedAt, "none");
+    const double tunedAt = std::stod(mended.tunedAt);
+    EXPECT_LT(tunedAt, 3.0);
+    for (const Tick& t : mended.ticks) EXPECT_EQ(t.tuned, t.t >= tunedAt - 1e-9 ? 1 : 0) << "t=" << t.t;
 }
 
 TEST(TrackTool, BadInputEndsWithOneLineAndExitCodeTwo) {
@@ -186,6 +254,9 @@ TEST(TrackTool, BadInputEndsWithOneLineAndExitCodeTwo) {
         {ok, "45", "--tipo-sistema"},
         {ok, "45", "--tipo-sistema", "x"},
         {ok, "45", "--other", "1"},
+        {ok, "45", "--agulha-classica", "--agulha-classica"},
+        {ok, "45", "--agulha-classica", "1"},
+        {ok, "--medir-diapasao", "--agulha-classica"},
     };
     for (const auto& args : cases) {
         const TrackRun run = track(args);

@@ -62,6 +62,11 @@ public:
         while ((nextTick_ - 1) * kRate <= frames_ * kTicksPerSecond) tick();
     }
 
+    // The frequency of the precise reading in force for the tick under way.
+    std::optional<double> precisaEmVigor() const {
+        return emVigor_ ? std::optional<double>(emVigor_->hertz) : std::nullopt;
+    }
+
     // True when the analyser or the precise reading was told of a block
     // before the ticks due ahead of it.
     bool outOfOrder() const { return outOfOrder_; }
@@ -79,13 +84,15 @@ private:
         TrackTick t;
         t.seconds = double(nextTick_) / kTicksPerSecond;
         clock_.set(inicioDia_ + platform::clock::daysFromSeconds(t.seconds));
+        // Taken before the tick so the needle reads the one this line prints.
+        emVigor_ = preciso_.leitura();
         const MedidorAfinacao::Leitura leitura = medidor_.timerTimer();
         t.peak = leitura.pico;
         t.desired = leitura.desejado;
         t.needle = painel_.angulo;
         t.centred = medidor_.centrado();
         t.tuned = painel_.afinadaVisivel;
-        t.leitura = preciso_.leitura();
+        t.leitura = emVigor_;
         if (t.leitura) readings_.push_back({t.seconds, *t.leitura});
         if (t.tuned && !result_.tunedAt) result_.tunedAt = t.seconds;
         ++result_.ticks;
@@ -119,6 +126,7 @@ private:
     long read_ = 0;
     bool outOfOrder_ = false;
     TrackResult result_;
+    std::optional<LeituraPrecisa> emVigor_;
     std::vector<std::pair<double, LeituraPrecisa>> readings_;  // tick time, reading
 };
 
@@ -192,6 +200,7 @@ TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& opt
     MedidorPreciso preciso(recorder, kRate, captura_afinador::kDegrauAmostra);
     preciso.definirAlvo(medidor.alvo(0));
     TickDriver driver(medidor, painel, preciso, clock, options.inicioDia, onTick);
+    if (!options.agulhaClassica) medidor.definirFrequenciaPrecisa([&driver] { return driver.precisaEmVigor(); });
     recorder.AddListener(makeAudioListener(&driver, &TickDriver::onRecorder));
     fft.AddListener(makeAudioListener(&driver, &TickDriver::onSpectrum));
     preciso.definirAoMedir([&driver] { driver.onReading(); });

@@ -12,7 +12,10 @@
 //   - the clock reads tick time since midnight plus `inicioDia` (a fraction
 //     of a day, default 0.5: noon, away from the midnight wrap);
 //   - the precise reading (MedidorPreciso) is taken after each block, and a
-//     tick carries the one of the latest block completed strictly before it.
+//     tick carries the one of the latest block completed strictly before it;
+//   - that same reading's frequency is what the needle measures on the tick,
+//     when there is one (the window does the same), unless agulhaClassica
+//     asks for the needle on the spectrum's bins alone.
 //
 // Needs a QCoreApplication (the recorder's reports arrive through its event
 // loop); runs the loop itself until the file has been played.
@@ -28,7 +31,7 @@
 
 struct TrackTick {
     double seconds = 0.0;   // tick time in the audio
-    double peak = 0.0;      // Hz, after the tipoSistema shift
+    double peak = 0.0;      // Hz the needle read (precise or bin), after the tipoSistema shift
     double desired = 0.0;   // degrees
     double needle = 0.0;    // degrees, after the tick
     bool centred = false;   // the centre flag after the tick
@@ -57,6 +60,7 @@ struct TrackOptions {
     int tipoSistema = 0;
     double inicioDia = 0.5;
     Diapasao diapasao;     // the concert pitch the note's target follows
+    bool agulhaClassica = false;  // the needle ignores the precise reading
 };
 
 // Plays `file` once through the measuring path; `onTick` (may be empty) sees

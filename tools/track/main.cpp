@@ -1,8 +1,11 @@
-// quindral-track FILE NOTE [--tipo-sistema N] [--diapasao HZ]: what the
-// tuner's needle does while FILE is played to it, tick by tick, with NOTE as
-// the one string (its target at concert pitch HZ, default 440), and the
-// precise reading in force at each tick (cents from that target, hertz); the
-// summary adds the median reading of the recording's last 2 s.
+// quindral-track FILE NOTE [--tipo-sistema N] [--diapasao HZ]
+// [--agulha-classica]: what the tuner's needle does while FILE is played to
+// it, tick by tick, with NOTE as the one string (its target at concert pitch
+// HZ, default 440), and the precise reading in force at each tick (cents
+// from that target, hertz, and its uncertainty pm= in cents); the summary
+// adds the median reading of the recording's last 2 s. The needle reads
+// that precise reading's frequency when there is one, as the window's does;
+// --agulha-classica keeps it on the spectrum's strongest bin throughout.
 //
 // quindral-track FILE --medir-diapasao [--diapasao HZ]: the tunings
 // chooser's "take the pitch from an instrument" listening over FILE, from
@@ -30,7 +33,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quindral-track FILE.wav NOTE [--tipo-sistema N] [--diapasao HZ] | "
+    "usage: quindral-track FILE.wav NOTE [--tipo-sistema N] [--diapasao HZ] [--agulha-classica] | "
     "quindral-track FILE.wav --medir-diapasao [--diapasao HZ]";
 
 std::optional<int> parseInt(std::string_view text) {
@@ -55,6 +58,14 @@ std::string reading(const char* prefix, const std::optional<LeituraPrecisa>& lei
     const double cents = std::fabs(leitura->cents) < 0.005 ? 0.0 : leitura->cents;
     char text[96];
     std::snprintf(text, sizeof text, " %scents=%+.2f %shz=%.4f", prefix, cents, prefix, leitura->hertz);
+    return text;
+}
+
+// " pm=<d.dd|none>": the reading's standard uncertainty, cents.
+std::string uncertainty(const std::optional<LeituraPrecisa>& leitura) {
+    if (!leitura) return " pm=none";
+    char text[48];
+    std::snprintf(text, sizeof text, " pm=%.2f", leitura->incerteza);
     return text;
 }
 
@@ -83,10 +94,14 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
         args.options.note = *note;
     }
     bool tipoSeen = false, diapasaoSeen = false;
-    for (++i; i < argc; i += 2) {
+    for (++i; i < argc; ++i) {
         const std::string_view option = argv[i];
-        if (i + 1 >= argc) return std::string(kUsage);
-        const std::string_view value = argv[i + 1];
+        if (option == "--agulha-classica" && !args.listen && !args.options.agulhaClassica) {
+            args.options.agulhaClassica = true;  // a flag: no value follows
+            continue;
+        }
+        if (++i >= argc) return std::string(kUsage);
+        const std::string_view value = argv[i];
         if (option == "--tipo-sistema" && !args.listen && !tipoSeen) {
             const std::optional<int> tipo = parseInt(value);
             if (!tipo) return std::string(kUsage);
@@ -106,9 +121,9 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
 
 int track(const Arguments& args) {
     const TrackResult result = trackFile(args.file, args.options, [](const TrackTick& t) {
-        std::printf("t=%s peak=%s desired=%s needle=%s centred=%d tuned=%d%s\n", fixed3(t.seconds).c_str(),
+        std::printf("t=%s peak=%s desired=%s needle=%s centred=%d tuned=%d%s%s\n", fixed3(t.seconds).c_str(),
                     fixed3(t.peak).c_str(), fixed3(t.desired).c_str(), fixed3(t.needle).c_str(), t.centred ? 1 : 0,
-                    t.tuned ? 1 : 0, reading("", t.leitura).c_str());
+                    t.tuned ? 1 : 0, reading("", t.leitura).c_str(), uncertainty(t.leitura).c_str());
     });
     std::printf("final needle=%s tuned_at=%s%s\n", fixed3(result.finalNeedle).c_str(),
                 result.tunedAt ? fixed3(*result.tunedAt).c_str() : "none",

@@ -21,6 +21,10 @@ void MedidorAfinacao::definirAssistenteAtivo(std::function<bool()> assistenteAti
     assistenteAtivo_ = std::move(assistenteAtivo);
 }
 
+void MedidorAfinacao::definirFrequenciaPrecisa(std::function<std::optional<double>()> fonte) {
+    frequenciaPrecisa_ = std::move(fonte);
+}
+
 void MedidorAfinacao::definirAfinacao(const Afinacao* afinacao) {
     afinacao_ = afinacao;
     alvos_ = afinacao_ ? AlvosAfinacao(*afinacao_, diapasao_) : AlvosAfinacao();
@@ -119,16 +123,20 @@ MedidorAfinacao::Leitura MedidorAfinacao::timerTimer() {
 
     const double agora = relogio_.timeOfDay();
     verificarRegularidade(agora);
+    std::optional<double> precisa = frequenciaPrecisa_ ? frequenciaPrecisa_() : std::nullopt;
+    if (precisa && !(std::isfinite(*precisa) && *precisa > 0.0)) precisa.reset();
 
     if (!cordaValida() || espectro_.tamanho() < 2) return leitura;
     if (espectro_.tamanho() != tamanhoCorrecoes_) calcularCorrecoes();
 
-    double pico = frequenciaPico();
+    double pico = precisa ? *precisa : frequenciaPico();
     if (tipoSistema_ == 1) pico += larguraBin();
     if (tipoSistema_ == 2) pico -= larguraBin();
 
     const double alvo = alvos_.frequencia(cordaSelecionada_);
-    const double desejado = -((pico - alvo) + correcao(cordaSelecionada_)) * kGrausPorHertz;
+    // Only a bin frequency needs the distance from the target to its nearest bin.
+    const double desejado = precisa ? -(pico - alvo) * kGrausPorHertz
+                                    : -((pico - alvo) + correcao(cordaSelecionada_)) * kGrausPorHertz;
     leitura = {true, pico, desejado};
 
     const double anterior = painel_.anguloPonteiro();

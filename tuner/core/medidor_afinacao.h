@@ -11,6 +11,15 @@
 // When it has stayed inside (-1, 1) degrees for more than 1.2 s the tuned
 // indication shows.
 //
+// A bin frequency only says which bin the string is nearest, so that verdict
+// leans flat and its width depends on where the target falls between bins.
+// When a precise frequency is at hand (definirFrequenciaPrecisa) the tick
+// reads it in place of the strongest bin, shifted the same way, with no
+// correction: desired = -(frequency - target) * 10 degrees, so a string
+// 0.05 Hz from any target shows tuned and one 0.2 Hz away settles 2
+// degrees off the centre.
+// Without one the tick is the bin reading above, unchanged.
+//
 // Bin arithmetic uses the analyser's actual transform size N: bin width =
 // rate / N, bins 0..N/2-1 searched, corrections over the same bins.
 //
@@ -57,7 +66,7 @@ public:
     // measuring (setup assistant active, no tuning, no such string).
     struct Leitura {
         bool medida = false;
-        double pico = 0.0;      // Hz, after the tipoSistema shift
+        double pico = 0.0;      // Hz read (precise or bin), after the tipoSistema shift
         double desejado = 0.0;  // degrees, before smoothing and clamp
     };
 
@@ -67,6 +76,11 @@ public:
     // The tick does nothing at all while this answers true (the setup
     // assistant is the active window). Empty: never.
     void definirAssistenteAtivo(std::function<bool()> assistenteAtivo);
+    // The string's precise frequency, Hz, when there is one: asked once per
+    // tick that gets past the assistant, after the regularity check. An
+    // answer (finite, > 0) is measured instead of the strongest bin; nothing,
+    // or an empty source (the default), keeps the bin reading.
+    void definirFrequenciaPrecisa(std::function<std::optional<double>()> fonte);
     // The current tuning (borrowed; may be null: ticks then only check
     // regularity). Recomputes the corrections.
     void definirAfinacao(const Afinacao* afinacao);
@@ -113,6 +127,7 @@ private:
     PainelPonteiro& painel_;
     platform::clock::Clock& relogio_;
     std::function<bool()> assistenteAtivo_;
+    std::function<std::optional<double>()> frequenciaPrecisa_;
 
     const Afinacao* afinacao_ = nullptr;
     Diapasao diapasao_;
