@@ -5,6 +5,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/notice_window.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -25,6 +26,7 @@ TRecorder::~TRecorder() {
 
 void TRecorder::ensureNoticeWindow() {
     if (noticeWindow_) return;
+    opensPending_ = 0;  // those pending went with the old window
     noticeWindow_ = std::make_unique<platform::NoticeWindow>(
         [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) { receive(message, wParam, lParam); });
 }
@@ -72,11 +74,15 @@ void TRecorder::OpenDevice() {
         throw EInOutError("waveInOpen: " + WaveErrorText(result), static_cast<int>(result));
     }
     handle_ = handle;
+    ++opensPending_;
     openChannels_ = channels;
     openBits_ = bits;
     openFrequency_ = rate;
     // The ring starts over with every opening: block 0 is the first to come back.
     currentIndex_ = 0;
+    freshFrames_ = 0;
+    partialRequested_ = false;
+    syncPartialReports();  // before any block can fill
     headers_ = {};
     for (int k = 0; k < BlockCount - 1; ++k) {
         armHeader(k);
@@ -105,6 +111,8 @@ void TRecorder::CloseDevice() {
     blockData_ = nullptr;
     blockFrames_ = 0;
     blockBytesRecorded_ = 0;
+    freshFrames_ = 0;
+    partialRequested_ = false;
     headers_ = {};
     blockMemory_.clear();
     blockMemory_.shrink_to_fit();
@@ -114,7 +122,10 @@ void TRecorder::Start() {
     OpenDevice();
     // After a guarded (failed) opening there is no handle to start: nothing
     // happens, and nothing is reported.
-    if (handle_) wi::waveInStart(handle_);
+    if (handle_) {
+        syncPartialReports();  // OnFresh may have been set since the opening
+        wi::waveInStart(handle_);
+    }
 }
 
 void TRecorder::Stop() {
@@ -151,26 +162,75 @@ void TRecorder::NextBlock() {
 
     blockData_ = reinterpret_cast<const std::uint8_t*>(taken.data);
     blockBytesRecorded_ = static_cast<int>(std::min(taken.bytesRecorded, taken.bufferLength));
+    blockFrames_ = framesIn(blockBytesRecorded_);
+}
+
+int TRecorder::framesIn(int bytes) const {
     const int bitsPerFrame = openChannels_ * openBits_;
-    blockFrames_ = bitsPerFrame > 0 ? static_cast<int>(std::int64_t{blockBytesRecorded_} * 8 / bitsPerFrame) : 0;
+    return bitsPerFrame > 0 ? static_cast<int>(std::int64_t{bytes} * 8 / bitsPerFrame) : 0;
+}
+
+void TRecorder::syncPartialReports() {
+    const bool wanted = static_cast<bool>(OnFresh);
+    if (!handle_ || wanted == partialRequested_) return;
+    if (wi::waveInSetPartialReports(handle_, wanted) == wi::MMSYSERR_NOERROR) partialRequested_ = wanted;
+}
+
+void TRecorder::handFresh(const std::uint8_t* block, int recordedBytes, int fromFrame, int toFrame) {
+    if (!OnFresh || !block || toFrame <= fromFrame) return;
+    const int count = toFrame - fromFrame;
+    // Sized for a whole block at the first call, so that later ones never allocate.
+    if (freshValues_.size() < std::size_t(count))
+        freshValues_.resize(std::max<std::size_t>(std::size_t(count), std::size_t(framesIn(blockBytes_))));
+    for (int i = 0; i < count; ++i) freshValues_[std::size_t(i)] = valueAt(block, recordedBytes, fromFrame + i);
+    OnFresh(this, freshValues_.data(), count);
+}
+
+void TRecorder::freshPartial(std::intptr_t bytes) {
+    if (bytes <= 0 || blockMemory_.empty()) return;
+    const int recorded = static_cast<int>(std::min<std::intptr_t>(bytes, blockBytes_));
+    const int frames = framesIn(recorded);
+    if (frames <= freshFrames_) return;
+    // The front block: the oldest queued, the one the next data report takes.
+    // Its first `recorded` bytes are final; the device writes only past them.
+    const std::uint8_t* front = blockMemory_.data() + std::size_t(currentIndex_) * std::size_t(blockBytes_);
+    const int from = freshFrames_;
+    freshFrames_ = frames;
+    handFresh(front, recorded, from, frames);
 }
 
 void TRecorder::receive(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     const bool fromOpenDevice = handle_ && wParam == reinterpret_cast<std::uintptr_t>(handle_);
     switch (message) {
     case wi::MM_WIM_OPEN:
+        if (opensPending_ > 0) --opensPending_;
         notifyListeners(aeOpen);
         break;
     case wi::MM_WIM_CLOSE:
         // Reports of a device we already closed: nothing to tell.
         if (fromOpenDevice) notifyListeners(aeClose);
         break;
-    case wi::MM_WIM_DATA:
+    case wi::MM_WIM_DATA: {
         // The blocks a closing device hands back lie in memory already released.
         if (!fromOpenDevice) break;
+        const int front = currentIndex_;
         NextBlock();
+        if (currentIndex_ != front) {
+            // The rest of the block taken, before anyone hears of the block.
+            const int from = freshFrames_;
+            freshFrames_ = 0;
+            handFresh(blockData_, blockBytesRecorded_, from, blockFrames_);
+        }
+        syncPartialReports();
         notifyListeners(aeData);
         if (OnSample) OnSample(this);
+        break;
+    }
+    case wi::MM_WIM_PARTIAL:
+        // Trusted only once the open report of the device now open has come:
+        // one posted before it may be a closed device's whose handle value
+        // the new device reuses, and would name bytes of the new ring.
+        if (fromOpenDevice && opensPending_ == 0) freshPartial(lParam);
         break;
     case wi::MM_WIM_ERROR:
         if (fromOpenDevice && OnFailure) OnFailure(this, static_cast<int>(lParam));
@@ -221,13 +281,16 @@ bool TRecorder::FormatSupported(int rate, int channels, int bits) {
 
 int TRecorder::SampleValue(int i) const {
     if (!blockData_ || i < 0 || i >= blockFrames_) return 0;
-    const std::uint8_t* u = blockData_;
+    return valueAt(blockData_, blockBytesRecorded_, i);
+}
+
+int TRecorder::valueAt(const std::uint8_t* u, int recordedBytes, int i) const {
     auto s = [u](int k) { return int(std::int16_t(std::uint16_t(u[2 * k] | (u[2 * k + 1] << 8)))); };
     if (openChannels_ == 1 && openBits_ == 8) return u[i] * 64 - 8192;
     if (openChannels_ == 1 && openBits_ == 16) return s(i);
     if (openChannels_ == 2 && openBits_ == 8) return (u[2 * i] + u[2 * i + 1]) * 128 - 32768;
     if (openChannels_ == 2 && openBits_ == 16) return (s(2 * i) + s(2 * i + 1)) / 2;
-    return i < blockBytesRecorded_ ? u[i] : 0;
+    return i < recordedBytes ? u[i] : 0;
 }
 
 void TRecorder::SetDevice(std::unique_ptr<TWaveInDeviceID> device) {

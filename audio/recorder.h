@@ -8,6 +8,13 @@
 // Reports and the auto-start request arrive at the recorder's notice window,
 // so everything runs on the main thread.
 //
+// Fresh samples: while OnFresh is set the recorder asks the device for
+// partial reports too (MM_WIM_PARTIAL) and hands every captured frame to
+// OnFresh once, in order, as soon as a report makes it known: the frames
+// each partial report adds to the front block, and at the block's data
+// report whatever of it was not handed yet. The blocks, the listeners and
+// OnSample see nothing of this.
+//
 // States: closed (no handle) -> open (OpenDevice: 7 blocks queued, not
 // capturing) -> capturing (Start). Stop and Close return to closed.
 //
@@ -36,6 +43,8 @@ class TRecorder : public platform::Component {
 public:
     using SampleEvent = std::function<void(TRecorder* sender)>;
     using FailureEvent = std::function<void(TRecorder* sender, int code)>;
+    // `count` frames, oldest first, each converted as SampleValue converts.
+    using FreshEvent = std::function<void(TRecorder* sender, const int* values, int count)>;
 
     static constexpr int BlockCount = 8;
     static constexpr int ListenerSlots = 6;
@@ -124,6 +133,20 @@ public:
     // handler must not close it from inside the call (the report is being
     // delivered through the notice window that Close destroys).
     FailureEvent OnFailure;
+    // Every captured frame, once and in order, as soon as it is known (see
+    // above): at each partial report, and at a block's data report (before
+    // the listeners) the rest of that block. The newest frame handed is
+    // about as old as the device's last delivery (an ALSA period; 10 ms for
+    // the file device). Set before the device opens, partial reports are
+    // asked for at the opening; set while open, from the next Start or data
+    // report on (from a data report, starting with that whole block).
+    // Unset, they are turned off again at the next data report. Each
+    // opening starts over: frames of the device opened again follow its
+    // aeOpen, and reports of the device closed are dropped with the frames
+    // they held. Frames the device lost for want of a queued block never
+    // reach it. `values` lives until the call returns. The handler must not
+    // close the recorder from inside the call.
+    FreshEvent OnFresh;
 
 protected:
     void Notification(platform::Component* component, Operation operation) override;
@@ -137,6 +160,11 @@ private:
     void notifyListeners(TAudioEvent event);
     void autoStart();
     void ensureNoticeWindow();
+    int valueAt(const std::uint8_t* block, int recordedBytes, int i) const;
+    int framesIn(int bytes) const;
+    void handFresh(const std::uint8_t* block, int recordedBytes, int fromFrame, int toFrame);
+    void freshPartial(std::intptr_t bytes);
+    void syncPartialReports();
 
     std::unique_ptr<TWaveInDeviceID> device_;
     std::unique_ptr<TAudioLineParameters> quality_;
@@ -158,4 +186,10 @@ private:
     int openChannels_ = 0;
     int openBits_ = 0;
     int openFrequency_ = 0;
+
+    // Fresh samples.
+    int opensPending_ = 0;            // open reports posted to the window, not yet received
+    bool partialRequested_ = false;   // partial reports asked of the open device
+    int freshFrames_ = 0;             // frames of the front block already handed to OnFresh
+    std::vector<int> freshValues_;    // reused for every call: grows to one block once
 };

@@ -95,10 +95,11 @@ MMRESULT configure(snd_pcm_t* pcm, const WaveFormat& f, snd_pcm_uframes_t* perio
     if (snd_pcm_hw_params_set_rate(pcm, hw, f.samplesPerSec, 0) < 0) return WAVERR_BADFORMAT;
     if (!period) return MMSYSERR_NOERROR;  // a query stops at the format
 
-    // Every period wakes this worker, the sound server and its source, so
-    // periods are long: 100 ms delays a full block by at most that (15 ms
-    // woke all three about 70 times a second). Half a second of buffer
-    // rides out a worker that is late now and then.
+    // Every period wakes this worker, the sound server and its source, and
+    // a sample waits up to a period before anyone sees it. Idle, with the
+    // server, 100 ms periods cost about 0.9 % of a core, 40 ms about 1.7 %
+    // and 25 ms about 2 %: periods stay long. Half a second of buffer rides
+    // out a worker that is late now and then.
     unsigned periodTime = 100000, bufferTime = 500000;
     int dir = 0;
     snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodTime, &dir);

@@ -79,6 +79,12 @@ MMRESULT Device::reset() {
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT Device::setPartialReports(bool on) {
+    std::lock_guard lock(mutex_);
+    partialReports_ = on;
+    return MMSYSERR_NOERROR;
+}
+
 bool Device::hasQueuedBlocks() const {
     std::lock_guard lock(mutex_);
     return !queue_.empty();
@@ -106,6 +112,10 @@ std::size_t Device::deliverLocked(const std::uint8_t* bytes, std::size_t count) 
         used += n;
         if (frontFill_ == header->bufferLength) finishFrontLocked();
     }
+    // Posted after the bytes are in, under the lock: the main thread may read
+    // them as soon as the report arrives, and only bytes past them change.
+    if (partialReports_ && used > 0 && frontFill_ > 0 && !queue_.empty() && target_)
+        target_->post(MM_WIM_PARTIAL, reinterpret_cast<std::uintptr_t>(this), static_cast<std::intptr_t>(frontFill_));
     return used;
 }
 

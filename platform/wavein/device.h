@@ -30,6 +30,7 @@ public:
     MMRESULT stop();
     MMRESULT reset();
     bool hasQueuedBlocks() const;
+    MMRESULT setPartialReports(bool on);
     std::uint32_t position() const { return static_cast<std::uint32_t>(frames_.load()); }
 
     // Ends the backend's worker; called once before the device is freed. No
@@ -54,8 +55,9 @@ protected:
     virtual void wake() {}
 
     // With mutex_ held: writes `bytes` into the queued blocks in order,
-    // finishing (flags, report) every block it fills. Answers how many bytes
-    // went into blocks; the rest found no block.
+    // finishing (flags, report) every block it fills, then, when partial
+    // reports are on, reports the front block's fill if it is partly filled.
+    // Answers how many bytes went into blocks; the rest found no block.
     std::size_t deliverLocked(const std::uint8_t* bytes, std::size_t count);
     // With mutex_ held: hands back the oldest block with what it holds.
     void finishFrontLocked();
@@ -66,6 +68,7 @@ protected:
     std::deque<WaveHeader*> queue_;
     std::uint32_t frontFill_ = 0;      // bytes already in queue_.front()
     bool started_ = false;
+    bool partialReports_ = false;      // MM_WIM_PARTIAL after each delivery
     std::uint64_t startCount_ = 0;     // incremented by every start()
 
 private:

@@ -15,22 +15,37 @@ public:
         : Device(target, format), owner_(owner) {}
     ~SteppedHandle() override { detail::SteppedAccess::closed(*owner_, this); }
 
-    // Fills the front block from `bytes` (repeated to its length when
-    // `whole`, else only bytes.size() of it) and finishes it.
+    // Fills the front block on from what it holds with `bytes` (repeated to
+    // its length when `whole`, else only bytes.size() of them, cut to the
+    // room left) and finishes it.
     bool complete(const std::vector<std::uint8_t>& bytes, bool whole) {
         std::lock_guard lock(mutex_);
         if (!started_ || failed_ || queue_.empty()) return false;
         WaveHeader* header = queue_.front();
-        const std::size_t length = header->bufferLength;
-        const std::size_t count = whole ? length : std::min(bytes.size(), length);
+        const std::size_t room = header->bufferLength - frontFill_;
+        const std::size_t count = whole ? room : std::min(bytes.size(), room);
         std::vector<std::uint8_t> fill(count, 128);
         if (!bytes.empty())
             for (std::size_t i = 0; i < count; ++i) fill[i] = bytes[i % bytes.size()];
-        frontFill_ = 0;
         deliverLocked(fill.data(), fill.size());
         if (!whole && !queue_.empty() && queue_.front() == header) finishFrontLocked();
         countFrames(count / std::max<std::size_t>(1, frameBytes()));
         return true;
+    }
+
+    // As a capturing device delivers: on from the front block's fill,
+    // across blocks; what finds no block is lost.
+    bool deliver(const std::vector<std::uint8_t>& bytes) {
+        std::lock_guard lock(mutex_);
+        if (!started_ || failed_) return false;
+        deliverLocked(bytes.data(), bytes.size());
+        countFrames(bytes.size() / std::max<std::size_t>(1, frameBytes()));
+        return true;
+    }
+
+    bool partialReports() const {
+        std::lock_guard lock(mutex_);
+        return partialReports_;
     }
 
     void fail(MMRESULT code) {
@@ -100,6 +115,10 @@ bool SteppedDevice::completePartialBlock(const std::vector<std::uint8_t>& bytes)
     return state_->open && state_->open->complete(bytes, false);
 }
 
+bool SteppedDevice::deliver(const std::vector<std::uint8_t>& bytes) {
+    return state_->open && state_->open->deliver(bytes);
+}
+
 bool SteppedDevice::failCapture(MMRESULT code) {
     if (!state_->open) return false;
     state_->open->fail(code);
@@ -108,6 +127,7 @@ bool SteppedDevice::failCapture(MMRESULT code) {
 
 bool SteppedDevice::isOpen() const { return state_->open != nullptr; }
 bool SteppedDevice::isStarted() const { return state_->open && state_->open->started(); }
+bool SteppedDevice::partialReports() const { return state_->open && state_->open->partialReports(); }
 int SteppedDevice::queuedBlocks() const { return state_->open ? state_->open->queued() : 0; }
 int SteppedDevice::openCount() const { return state_->openCount; }
 const WaveFormat& SteppedDevice::lastFormat() const { return state_->lastFormat; }

@@ -38,13 +38,20 @@ public:
     // fails with MMSYSERR_NODRIVER while the count is 0.
     void setDeviceCount(unsigned count);
 
-    // Fills the oldest queued block with `bytes` (repeated or cut to its
-    // length; an empty vector fills it with silence, byte 128), marks it
-    // done and posts its data report. False when the device is not open,
-    // not started, or has no queued block.
+    // Fills the oldest queued block, on from what deliver left in it, with
+    // `bytes` (repeated or cut to the room left; an empty vector fills it
+    // with silence, byte 128), marks it done and posts its data report. False
+    // when the device is not open, not started, or has no queued block.
     bool completeBlock(const std::vector<std::uint8_t>& bytes);
-    // As completeBlock, but with only `bytes.size()` bytes recorded.
+    // As completeBlock, but adds only `bytes.size()` bytes (cut to the room
+    // left) before handing the block back.
     bool completePartialBlock(const std::vector<std::uint8_t>& bytes);
+    // Delivers `bytes` as a capturing device does: into the queued blocks in
+    // order, on from the front block's fill, finishing (with its data
+    // report) every block it fills and leaving the last one partly filled;
+    // bytes that find no block are lost. Partial reports follow when asked
+    // for. False when the device is not open or not started.
+    bool deliver(const std::vector<std::uint8_t>& bytes);
 
     // The open device fails as one unplugged while capturing: it posts its
     // failure report (MM_WIM_ERROR with `code`) and fills no more blocks.
@@ -54,6 +61,7 @@ public:
     // What the recorder did with the device.
     bool isOpen() const;
     bool isStarted() const;
+    bool partialReports() const;  // waveInSetPartialReports is on
     int queuedBlocks() const;
     int openCount() const;               // successful real opens so far
     const WaveFormat& lastFormat() const;  // format of the last open or query

@@ -114,6 +114,11 @@ MMRESULT waveInGetPosition(HWAVEIN h, std::uint32_t* samples) {
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT waveInSetPartialReports(HWAVEIN h, bool on) {
+    Device* d = live(h);
+    return d ? d->setPartialReports(on) : MMSYSERR_INVALHANDLE;
+}
+
 MMRESULT waveInNotifySourceEnd(HWAVEIN h, NoticeWindow* target) {
     Device* d = live(h);
     if (!d) return MMSYSERR_INVALHANDLE;

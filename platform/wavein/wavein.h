@@ -86,6 +86,27 @@ constexpr unsigned MM_WIM_SOURCE_END = 0x3C1;
 // (the device or the sound server behind it went away). Posted at most once
 // per handle.
 constexpr unsigned MM_WIM_ERROR = 0x3C2;
+// Ours as well, and only after waveInSetPartialReports(h, true): a delivery
+// has left the front queued block (the oldest one queued and not yet handed
+// back) partly filled. wParam: the device handle; lParam: the bytes now in
+// that block, 1..bufferLength-1, whole frames. Posted in order with the data
+// reports: every partial report of a block comes before its data report, with
+// growing counts, and a delivery that fills blocks posts their data reports
+// first. Several deliveries may pass before the main thread handles one, so
+// the count handled may be behind the block's true fill, never ahead.
+//
+// Reading bytes [0, lParam) of that block on the main thread when the report
+// arrives is safe although the device is still filling it: the device writes
+// a block only forward, from its current fill on, so those bytes are final
+// once reported; and a block is queued again only by its caller after
+// handling its data report, which comes after this report on this same
+// thread, so the block cannot have been handed back and refilled meanwhile. The header's bytesRecorded and flags are still
+// the device's: read neither before the data report. The caller knows which
+// block is the front one by counting data reports (blocks fill in queue
+// order). A handle's value may come back from a later open: a caller that
+// reopens tells the old device's pending reports apart by the MM_WIM_OPEN
+// they came before.
+constexpr unsigned MM_WIM_PARTIAL = 0x3C3;
 // A started device that delivers nothing for this long counts as lost: a
 // sound server that died can leave the stream silent rather than failing.
 // The first data after a start may take seconds from a server that was idle,
@@ -168,6 +189,11 @@ MMRESULT waveInGetPosition(HWAVEIN h, std::uint32_t* samples);
 // happened already. One target per handle; it must outlive the handle.
 // MMSYSERR_NOTSUPPORTED for every other device.
 MMRESULT waveInNotifySourceEnd(HWAVEIN h, NoticeWindow* target);
+
+// Switches MM_WIM_PARTIAL reports on or off (off after open), from the next
+// delivery on. Costs the main thread one report per delivery (about one per
+// ALSA period, one per 10 ms chunk of the file device).
+MMRESULT waveInSetPartialReports(HWAVEIN h, bool on);
 
 // Makes the default device play `file` from the next open on, whatever
 // QUINDRAL_WAVEIN says; an empty path hands the choice back to the variable.

@@ -4,11 +4,17 @@
 #include "audio_test_support.h"
 #include "platform/core/exceptions.h"
 #include "platform/wavein/stepped_device.h"
+#include "tests/support/audio_files.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -334,6 +340,152 @@ TEST_F(RecorderTest, DestructionWhileCapturingClosesTheDevice) {
     recorder.reset();
     EXPECT_FALSE(device.isOpen());
     pump();  // pending reports died with the recorder
+}
+
+// Fresh samples through the stepped device: every frame once, in order, as
+// soon as a report makes it known, valued as SampleValue values it.
+TEST_F(RecorderTest, OnFreshHandsEveryFrameOnceAsSoonAsItIsKnown) {
+    struct Case {
+        int channels, bits;
+    } cases[] = {{1, 8}, {2, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + "ch " + std::to_string(c.bits) + "bit");
+        recorder->Quality().SetChannels(c.channels);
+        recorder->Quality().SetBitsPerSample(c.bits);
+        recorder->SetBufSize(5);
+        std::vector<int> fresh, blocks;
+        recorder->OnFresh = [&](TRecorder* sender, const int* values, int count) {
+            EXPECT_EQ(sender, recorder.get());
+            fresh.insert(fresh.end(), values, values + count);
+        };
+        recorder->OnSample = [&](TRecorder* r) {
+            for (int i = 0; i < r->BlockFrames(); ++i) blocks.push_back(r->SampleValue(i));
+            EXPECT_EQ(fresh.size(), blocks.size()) << "the block's rest comes before its listeners";
+        };
+        recorder->Start();
+        pump();
+        EXPECT_TRUE(device.partialReports());
+        const int frameBytes = c.channels * c.bits / 8;
+        int next = 0;
+        auto frames = [&](int count) {
+            std::vector<std::uint8_t> bytes(std::size_t(count * frameBytes));
+            for (auto& b : bytes) b = std::uint8_t(next++ * 37 + 11);
+            return bytes;
+        };
+        // {delivery in frames, frames known after it, blocks handed back}
+        struct Step {
+            int frames;
+            std::size_t known, blocksBack;
+        } steps[] = {{2, 2, 0}, {1, 3, 0}, {4, 7, 1}, {3, 10, 2}, {12, 22, 4}};
+        for (const Step& step : steps) {
+            ASSERT_TRUE(device.deliver(frames(step.frames)));
+            pump();
+            EXPECT_EQ(fresh.size(), step.known) << "after " << step.frames;
+            EXPECT_EQ(blocks.size(), 5 * step.blocksBack);
+        }
+        ASSERT_TRUE(device.completePartialBlock(frames(1)));  // the begun block comes back short
+        pump();
+        ASSERT_EQ(blocks.size(), 23u);
+        EXPECT_EQ(fresh, blocks);
+        recorder->Stop();
+        recorder->OnSample = nullptr;
+        recorder->OnFresh = nullptr;
+    }
+}
+
+// Without OnFresh nothing is asked of the device; set while open, it starts
+// with the next data report's whole block and the partial reports after it.
+TEST_F(RecorderTest, OnFreshAsksForPartialReportsOnlyWhileSet) {
+    recorder->SetBufSize(4);
+    recorder->Start();
+    EXPECT_FALSE(device.partialReports());
+    ASSERT_TRUE(device.deliver({1, 2}));
+    pump();
+
+    std::vector<int> fresh;
+    recorder->OnFresh = [&](TRecorder*, const int* values, int count) {
+        fresh.insert(fresh.end(), values, values + count);
+    };
+    ASSERT_TRUE(device.deliver({3, 4, 5}));  // ends block 0; byte 5 lands unreported
+    pump();
+    EXPECT_TRUE(device.partialReports());
+    ASSERT_TRUE(device.deliver({6}));
+    pump();
+    EXPECT_EQ(fresh, (std::vector<int>{1 * 64 - 8192, 2 * 64 - 8192, 3 * 64 - 8192, 4 * 64 - 8192, 5 * 64 - 8192,
+                                       6 * 64 - 8192}));
+
+    recorder->OnFresh = nullptr;
+    deliver({});
+    EXPECT_FALSE(device.partialReports());
+    recorder->Stop();
+    recorder->Start();
+    EXPECT_FALSE(device.partialReports());
+}
+
+// A device closed with reports still pending, then opened again: nothing of
+// the old one reaches OnFresh, and the new one's frames follow its aeOpen.
+// The new handle often has the old one's value (ASan's quarantine prevents
+// that; ASAN_OPTIONS=quarantine_size_mb=0 lets it happen).
+TEST_F(RecorderTest, OnFreshStartsOverWithEveryOpening) {
+    std::vector<Call> log;
+    Probe a("a", log);
+    recorder->AddListener(a.listener());
+    std::vector<int> fresh;
+    recorder->OnFresh = [&](TRecorder* sender, const int* values, int count) {
+        fresh.insert(fresh.end(), values, values + count);
+        log.push_back({"fresh", sender, aeData});
+    };
+    recorder->SetBufSize(4);
+    recorder->Start();
+    ASSERT_TRUE(device.deliver({1, 2}));
+    recorder->Stop();  // its partial report is still pending
+    recorder->Start();
+    ASSERT_TRUE(device.deliver({9}));
+    pump();
+    EXPECT_EQ(fresh, (std::vector<int>{9 * 64 - 8192}));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back().who, "fresh");
+    EXPECT_EQ(log[log.size() - 2].event, aeOpen);
+}
+
+// The threaded path with the tuner's blocks (4069 frames): a file played
+// once, unpaced, in 10 ms chunks. OnFresh gets the file frame by frame, the
+// part of the last block that never comes back included.
+TEST(RecorderFresh, FilePlayedOnceReachesOnFreshWholeAndInOrder) {
+    audiotest::app();
+    test_support::TempDir dir("quindral-fresh");
+    std::vector<std::int16_t> ramp(22050);  // two seconds: five blocks and a part
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = std::int16_t(int(i % 16000) - 8000);
+    test_support::writeMono16Wav(dir / "ramp.wav", 11025, ramp);
+    test_support::ScopedEnvironment env({{"QUINDRAL_WAVEIN", (dir / "ramp.wav").string()},
+                                         {"QUINDRAL_WAVEIN_PACE", "0"},
+                                         {"QUINDRAL_WAVEIN_LOOP", "0"}});
+    TRecorder recorder;
+    recorder.SetAutoStart(false);
+    recorder.Quality().SetBitsPerSample(16);  // read back exactly as written
+    recorder.SetBufSize(4069);
+    std::vector<int> fresh, blocks;
+    int calls = 0;
+    recorder.OnFresh = [&](TRecorder*, const int* values, int count) {
+        fresh.insert(fresh.end(), values, values + count);
+        ++calls;
+    };
+    recorder.OnSample = [&](TRecorder* r) {
+        for (int i = 0; i < r->BlockFrames(); ++i) blocks.push_back(r->SampleValue(i));
+    };
+    recorder.Start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fresh.size() < ramp.size() && std::chrono::steady_clock::now() < deadline) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pump();  // nothing more may come
+    EXPECT_EQ(fresh, std::vector<int>(ramp.begin(), ramp.end()));
+    ASSERT_EQ(blocks.size(), 5u * 4069);
+    EXPECT_TRUE(std::equal(blocks.begin(), blocks.end(), fresh.begin()));
+    EXPECT_GT(calls, 5) << "in parts, not only at data reports";
+    recorder.Stop();
 }
 
 // Captures the auto-start message box.

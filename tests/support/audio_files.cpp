@@ -26,6 +26,19 @@ void writeSineWav(const std::filesystem::path& path, double hertz, int rate, int
     if (written != static_cast<sf_count_t>(frames)) throw std::runtime_error("short write to " + path.string());
 }
 
+void writeMono16Wav(const std::filesystem::path& path, int rate, const std::vector<std::int16_t>& samples) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + sf_strerror(nullptr));
+    const auto frames = static_cast<sf_count_t>(samples.size());
+    const auto written = sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    if (written != frames) throw std::runtime_error("short write to " + path.string());
+}
+
 std::vector<double> fromUnsigned8(const char* data, std::size_t count) {
     std::vector<double> out(count);
     for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>(static_cast<std::uint8_t>(data[i])) - 128.0;

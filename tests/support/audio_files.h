@@ -14,6 +14,11 @@ namespace test_support {
 void writeSineWav(const std::filesystem::path& path, double hertz, int rate, int channels,
                   double seconds, double amplitude = 0.5);
 
+// Writes `samples` as a mono 16-bit PCM WAV at `rate` Hz, as they are: a
+// pattern a test can recognise frame by frame after capture. Throws
+// std::runtime_error when the file cannot be written.
+void writeMono16Wav(const std::filesystem::path& path, int rate, const std::vector<std::int16_t>& samples);
+
 // Samples of 8-bit unsigned PCM (128 = silence) as signed values -128..127.
 std::vector<double> fromUnsigned8(const std::vector<std::uint8_t>& bytes);
 std::vector<double> fromUnsigned8(const char* data, std::size_t count);

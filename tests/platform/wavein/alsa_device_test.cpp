@@ -74,6 +74,34 @@ TEST(AlsaDevice, DefaultInputHearsTheToneAndGivesEveryBlockBack) {
     EXPECT_EQ(reports.count(MM_WIM_DATA), 8);
 }
 
+// The capture thread's deliveries come in periods shorter than a tuner's
+// block (4069 frames, 369 ms): each block is shown in parts as it fills.
+TEST(AlsaDevice, PartialReportsShowEachBlockAsItFills) {
+    app();
+    test_support::PulseServer pulse;
+    ASSERT_TRUE(pulse.running()) << pulse.error();
+    ASSERT_TRUE(pulse.playTone(440));
+    Reports reports;
+    HWAVEIN h = nullptr;
+    ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &kMono8, reports.target(), CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInSetPartialReports(h, true), MMSYSERR_NOERROR);
+    Blocks blocks(3, 4069);
+    blocks.queueAll(h);
+    FrontBlockReader reader(h, blocks);
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    // By the third block the stream has settled into whole periods.
+    ASSERT_TRUE(reports.waitFor(
+        [&] {
+            reader.follow(reports.received);
+            return reader.blocksBack >= 3;
+        },
+        kFirstData))
+        << "no capture; server log:\n" << pulse.log();
+    EXPECT_GE(reader.lastBlockPartials, 2);
+    ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+}
+
 TEST(AlsaDevice, CloseRightAfterStartEndsTheWorker) {
     // The worker may be waiting on a device that has not delivered yet.
     app();

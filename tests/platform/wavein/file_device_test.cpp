@@ -136,6 +136,37 @@ TEST_F(FileDevice, PlayedOnceUnpacedEveryFrameArrivesThenTheEndIsReported) {
     EXPECT_EQ(waveInNotifySourceEnd(h, late.target()), MMSYSERR_NOERROR);
     EXPECT_TRUE(late.waitFor([&] { return late.count(MM_WIM_SOURCE_END) == 1; }, 5s));
     EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(reports.count(MM_WIM_PARTIAL), 0) << "not asked for";
+}
+
+// Partial reports from a worker thread filling blocks in 10 ms chunks that
+// straddle block edges: the bytes each one names stay as they were, and the
+// last block begun, which never comes back, has been shown whole.
+TEST_F(FileDevice, PartialReportsShowEachBlockAsTheWorkerFillsIt) {
+    test_support::ScopedEnvironment env(fileEnv("0", "0"));
+    const WaveFormat f = pcm(11025, 1, 8);
+    HWAVEIN h = open(f);
+    ASSERT_EQ(waveInSetPartialReports(h, true), MMSYSERR_NOERROR);
+    Reports end;
+    ASSERT_EQ(waveInNotifySourceEnd(h, end.target()), MMSYSERR_NOERROR);
+    Blocks blocks(3, 1000);
+    blocks.queueAll(h);
+    FrontBlockReader reader(h, blocks);
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(reports.waitFor(
+        [&] {
+            reader.follow(reports.received);
+            return end.count(MM_WIM_SOURCE_END) > 0;
+        },
+        20s));
+    reader.follow(reports.received);
+    std::uint32_t frames = 0;  // unpaced: none lost
+    EXPECT_EQ(waveInGetPosition(h, &frames), MMSYSERR_NOERROR);
+    EXPECT_NEAR(static_cast<double>(frames), kFileSeconds * 11025, 3);
+    EXPECT_EQ(reader.blocksBack, static_cast<int>(frames / 1000));
+    EXPECT_EQ(reader.stream.size() + reader.shown.size(), frames);
+    EXPECT_GT(reader.partials, reader.blocksBack);
+    finish(h);
 }
 
 // A program's own choice of file stands in for the variable; a looping file

@@ -106,6 +106,56 @@ TEST_F(Stepped, ResetReturnsEveryQueuedBlockAndCloseNeedsIt) {
     EXPECT_EQ(waveInClose(h), MMSYSERR_INVALHANDLE);
 }
 
+// Partial reports: off until asked for, then one after every delivery that
+// leaves the front block begun, with what it holds, in order with the data
+// reports of the blocks the same delivery filled.
+TEST_F(Stepped, PartialReportsFollowTheFrontBlockOnlyWhenAskedFor) {
+    HWAVEIN h = open();
+    Blocks blocks(3, 6);
+    blocks.queueAll(h);
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    EXPECT_FALSE(device.partialReports()) << "off after open";
+    ASSERT_TRUE(device.deliver({1, 2}));
+    ASSERT_EQ(waveInSetPartialReports(h, true), MMSYSERR_NOERROR);
+    ASSERT_TRUE(device.deliver({3}));
+    ASSERT_TRUE(device.deliver({4, 5, 6, 7, 8}));    // fills block 0, begins block 1
+    ASSERT_TRUE(device.deliver({9, 10, 11, 12}));    // fills block 1 exactly: nothing begun
+    ASSERT_TRUE(device.completePartialBlock({13}));  // begins block 2 and hands it back
+    reports.pump();
+    EXPECT_EQ(blocks.bytesOf(blocks.headers[0]), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(blocks.bytesOf(blocks.headers[1]), (std::vector<std::uint8_t>{7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(blocks.bytesOf(blocks.headers[2]), (std::vector<std::uint8_t>{13}));
+
+    // Off again: a block queued anew fills silently; completing it writes on
+    // from what the delivery left.
+    ASSERT_EQ(waveInSetPartialReports(h, false), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(h, &blocks.headers[0]), MMSYSERR_NOERROR);
+    ASSERT_TRUE(device.deliver({14}));
+    ASSERT_TRUE(device.completeBlock({15}));
+    reports.pump();
+    EXPECT_EQ(blocks.bytesOf(blocks.headers[0]), (std::vector<std::uint8_t>{14, 15, 15, 15, 15, 15}));
+
+    auto data = [&](int k) { return reinterpret_cast<std::intptr_t>(&blocks.headers[k]); };
+    std::vector<std::pair<unsigned, std::intptr_t>> seen;
+    for (const auto& r : reports.received) seen.emplace_back(r.message, r.param);
+    EXPECT_EQ(seen, (std::vector<std::pair<unsigned, std::intptr_t>>{{MM_WIM_OPEN, 0},
+                                                                     {MM_WIM_PARTIAL, 3},
+                                                                     {MM_WIM_DATA, data(0)},
+                                                                     {MM_WIM_PARTIAL, 2},
+                                                                     {MM_WIM_DATA, data(1)},
+                                                                     {MM_WIM_PARTIAL, 1},
+                                                                     {MM_WIM_DATA, data(2)},
+                                                                     {MM_WIM_DATA, data(0)}}));
+    for (const auto& r : reports.received) EXPECT_EQ(r.handle, reinterpret_cast<std::uintptr_t>(h));
+    std::uint32_t frames = 0;
+    EXPECT_EQ(waveInGetPosition(h, &frames), MMSYSERR_NOERROR);
+    EXPECT_EQ(frames, 19u);
+
+    EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInSetPartialReports(h, true), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(waveInSetPartialReports(nullptr, true), MMSYSERR_INVALHANDLE);
+}
+
 TEST_F(Stepped, StopHandsBackTheBlockBegunAndStartResumes) {
     HWAVEIN h = open();
     Blocks blocks(2, 4);

@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -23,6 +25,7 @@ struct Report {
     unsigned message;
     std::uintptr_t handle;
     WaveHeader* header;  // data reports only
+    std::intptr_t param;  // lParam as posted
 };
 
 // A report target that records what arrives, in order.
@@ -30,7 +33,7 @@ class Reports {
 public:
     Reports()
         : window_([this](unsigned m, std::uintptr_t w, std::intptr_t l) {
-              received.push_back({m, w, reinterpret_cast<WaveHeader*>(l)});
+              received.push_back({m, w, reinterpret_cast<WaveHeader*>(l), l});
           }) {}
 
     platform::NoticeWindow* target() { return &window_; }
@@ -104,6 +107,59 @@ private:
 
 public:
     std::vector<WaveHeader> headers;
+};
+
+// Reads the front block early, as a caller of partial reports does: takes
+// the bytes each partial report names, checks that they are unchanged when
+// the block's data report comes, and queues the block again.
+class FrontBlockReader {
+public:
+    FrontBlockReader(HWAVEIN h, Blocks& blocks) : h_(h) {
+        for (auto& b : blocks.headers) queued_.push_back(&b);
+    }
+
+    // Handles, in order, the reports it has not seen yet.
+    void follow(const std::vector<Report>& received) {
+        for (; handled_ < received.size(); ++handled_) {
+            const Report& r = received[handled_];
+            if (r.message == MM_WIM_PARTIAL) {
+                ASSERT_FALSE(queued_.empty());
+                const auto n = static_cast<std::size_t>(r.param);
+                EXPECT_GT(n, shown.size()) << "counts grow within a block";
+                EXPECT_LT(n, queued_.front()->bufferLength) << "a full block comes as data";
+                const auto* p = reinterpret_cast<const std::uint8_t*>(queued_.front()->data);
+                if (n > shown.size()) shown.insert(shown.end(), p + shown.size(), p + n);
+                ++partials;
+                ++partialsOfBlock_;
+            } else if (r.message == MM_WIM_DATA) {
+                ASSERT_FALSE(queued_.empty());
+                ASSERT_EQ(r.header, queued_.front()) << "blocks come back in queue order";
+                const auto* p = reinterpret_cast<const std::uint8_t*>(r.header->data);
+                ASSERT_LE(shown.size(), r.header->bytesRecorded);
+                EXPECT_TRUE(std::equal(shown.begin(), shown.end(), p)) << "bytes shown early changed later";
+                stream.insert(stream.end(), p, p + r.header->bytesRecorded);
+                lastBlockPartials = partialsOfBlock_;
+                partialsOfBlock_ = 0;
+                shown.clear();
+                ++blocksBack;
+                queued_.pop_front();
+                EXPECT_EQ(waveInAddBuffer(h_, r.header), MMSYSERR_NOERROR);
+                queued_.push_back(r.header);
+            }
+        }
+    }
+
+    std::vector<std::uint8_t> stream;  // the blocks handed back, in order
+    std::vector<std::uint8_t> shown;   // the front block as far as reported
+    int partials = 0;
+    int blocksBack = 0;
+    int lastBlockPartials = 0;  // partial reports of the last block handed back
+
+private:
+    HWAVEIN h_;
+    std::deque<WaveHeader*> queued_;
+    std::size_t handled_ = 0;
+    int partialsOfBlock_ = 0;
 };
 
 // The one application object of a test process.
