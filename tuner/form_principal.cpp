@@ -108,6 +108,11 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     medidorPreciso_ = std::make_unique<MedidorPreciso>(*gravador_, kTaxaAmostragem, captura_afinador::kDegrauAmostra);
     medidorPreciso_->definirAssistenteAtivo(assistenteAtivo);
     medidorPreciso_->definirAoMedir([this] { mostrarLeituraPrecisa(); });
+    // The precise reading takes every sample as soon as it is captured, so
+    // that each tick reads the newest.
+    gravador_->OnFresh = [this](TRecorder*, const int* valores, int quantidade) {
+        medidorPreciso_->acrescentar(valores, quantidade);
+    };
     // The needle reads the string's own frequency whenever the precise reading has one.
     medidor_->definirFrequenciaPrecisa([this]() -> std::optional<double> {
         const std::optional<LeituraPrecisa>& leitura = medidorPreciso_->leitura();
@@ -165,6 +170,7 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
 TformPrincipal::~TformPrincipal() {
     timer_.setEnabled(false);
     medidorDiapasao_.reset();
+    gravador_->OnFresh = nullptr;
     medidorPreciso_.reset();
     medidor_.reset();
     espectro_.reset();
@@ -307,7 +313,12 @@ void TformPrincipal::mostrarErroAudio(int codigo) {
     mensagem("fmPrincipal", chave, "tituloAtencao");
 }
 
-void TformPrincipal::timerTimer() { medidor_->timerTimer(); }
+void TformPrincipal::timerTimer() {
+    // The precise reading first: the needle reads it on the same tick. It is
+    // not taken while the assistant is active, as nothing of the tick is.
+    medidorPreciso_->atualizar();
+    medidor_->timerTimer();
+}
 
 void TformPrincipal::mostrarLeituraPrecisa() {
     const std::optional<LeituraPrecisa>& leitura = medidorPreciso_->leitura();

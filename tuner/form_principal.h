@@ -14,7 +14,7 @@
 // Right half: the needle dial, driven every 50 ms by the measuring loop
 // (MedidorAfinacao) on the precise reading's frequency when there is one and
 // on the analyser's latest spectrum otherwise; under it the precise reading
-// (MedidorPreciso), refreshed after every recorded block: the deviation in
+// (MedidorPreciso), refreshed at every tick from the newest samples: the deviation in
 // cents (one decimal when the reading is good to 0.2 cent, whole cents
 // otherwise) and the frequency in hertz with two, green within +-1 cent as
 // shown, white otherwise, empty with no reading; under it,

@@ -488,11 +488,13 @@ TEST_F(Principal, IdiomaSemImagensDeixaControlesVazios) {
 // ---- The precise reading under the dial -------------------------------------
 
 // Blocks of a sine through the real recorder, analyser and precise reading,
-// continuing one another from `inicio`.
-long tocar(platform::wavein::SteppedDevice& microfone, double hz, int blocos, long inicio = 0) {
+// continuing one another from `inicio`, each followed by a tick of the
+// window's timer (which takes the precise reading).
+long tocar(TformPrincipal& p, platform::wavein::SteppedDevice& microfone, double hz, int blocos, long inicio = 0) {
     for (int i = 0; i < blocos; ++i, inicio += TformPrincipal::kTamanhoBuffer) {
         EXPECT_TRUE(microfone.completeBlock(blocoSeno(hz, inicio)));
         QApplication::processEvents();
+        p.timerTimer();
     }
     return inicio;
 }
@@ -507,21 +509,21 @@ TEST_F(Principal, LeituraPrecisaEmCentsEHertzVerdeAUmCent) {
     EXPECT_EQ(leitura.caption(), "");
 
     // E2 at 82.00 Hz: 8.6 cents flat of 82.41 Hz; the needle cannot tell.
-    long t = tocar(microfone, 82.0, 4);
+    long t = tocar(p, microfone, 82.0, 4);
     EXPECT_EQ(leitura.caption(), "\x96" "8.6 \xA2  \xB7  82.00 Hz");
     EXPECT_EQ(leitura.fontColor(), kBranco);
     EXPECT_TRUE(leitura.isVisibleTo(&p));
 
-    // Another string: nothing to show until a block is read for it.
+    // Another string: nothing to show until a tick reads for it.
     clicar(p.imagemCorda(4));  // B3, 246.94 Hz
     EXPECT_EQ(leitura.caption(), "");
-    t = tocar(microfone, 246.94 * std::exp2(0.9 / 1200.0), 4, t);
+    t = tocar(p, microfone, 246.94 * std::exp2(0.9 / 1200.0), 4, t);
     EXPECT_EQ(leitura.caption(), "+0.9 \xA2  \xB7  247.07 Hz");
     EXPECT_NE(leitura.fontColor(), kBranco);
     EXPECT_GT(leitura.fontColor().green(), 2 * leitura.fontColor().red());
 
     // Silence: no reading, no text.
-    tocar(microfone, 0.0, 5, t);
+    tocar(p, microfone, 0.0, 5, t);
     EXPECT_EQ(leitura.caption(), "");
     EXPECT_EQ(leitura.fontColor(), kBranco);
 }
@@ -537,7 +539,7 @@ TEST_F(Principal, PonteiroLeAFrequenciaPrecisa) {
     ASSERT_EQ(std::lround(82.0 / largura), std::lround(alvo / largura)) << "the fixture needs both in one bin";
     auto& ui = p.controles();
 
-    const long t = tocar(microfone, 82.0, 4);
+    const long t = tocar(p, microfone, 82.0, 4);
     for (int tick = 0; tick < 40; ++tick) {
         relogio.advance(0.05);
         const MedidorAfinacao::Leitura leitura = p.medidor().timerTimer();
@@ -549,7 +551,7 @@ TEST_F(Principal, PonteiroLeAFrequenciaPrecisa) {
     EXPECT_FALSE(p.medidor().centrado());
     EXPECT_FALSE(ui.lblCordaAfinada->isVisibleTo(&p));
 
-    tocar(microfone, alvo, 4, t);
+    tocar(p, microfone, alvo, 4, t);
     for (int tick = 0; tick < 60; ++tick) {
         relogio.advance(0.05);
         p.timerTimer();
@@ -599,7 +601,7 @@ TEST_F(Principal, EntradaPerdidaUmaMensagemERetomaSozinha) {
     using namespace std::chrono_literals;
     TformPrincipal& p = mostrar();
     platform::ui::Label& leitura = *p.controles().lblLeitura;
-    long t = tocar(microfone, 82.0, 4);
+    long t = tocar(p, microfone, 82.0, 4);
     ASSERT_NE(leitura.caption(), "");
 
     microfone.failOpenWith(2);
@@ -624,7 +626,7 @@ TEST_F(Principal, EntradaPerdidaUmaMensagemERetomaSozinha) {
     EXPECT_EQ(mensagens.size(), 1u);
     clicar(p.imagemCorda(0));  // E2 again; its reading starts empty
     ASSERT_EQ(leitura.caption(), "");
-    tocar(microfone, 82.0, 4, t);
+    tocar(p, microfone, 82.0, 4, t);
     EXPECT_EQ(leitura.caption(), "\x96" "8.6 \xA2  \xB7  82.00 Hz");
     EXPECT_FALSE(p.retomadaCaptura().emFalta());
 
@@ -649,11 +651,11 @@ TEST_F(Principal, LeituraPrecisaIgualNaoRepinta) {
         }
     } pinturas;
     leitura.installEventFilter(&pinturas);
-    const long t = tocar(microfone, 82.5, 5);
+    const long t = tocar(p, microfone, 82.5, 5);
     ASSERT_EQ(leitura.caption(), "+2.0 \xA2  \xB7  82.50 Hz");
     leitura.repaint();
     const int antes = pinturas.n;
-    tocar(microfone, 82.5, 3, t);
+    tocar(p, microfone, 82.5, 3, t);
     EXPECT_EQ(leitura.caption(), "+2.0 \xA2  \xB7  82.50 Hz");
     EXPECT_EQ(pinturas.n, antes);
 }
@@ -662,7 +664,7 @@ TEST_F(Principal, LeituraPrecisaParadaComOAssistenteAtivo) {
     TformPrincipal& p = mostrar();
     p.timer().setEnabled(false);
     platform::ui::Label& leitura = *p.controles().lblLeitura;
-    const long t = tocar(microfone, 82.0, 4);
+    const long t = tocar(p, microfone, 82.0, 4);
     const std::string antes = leitura.caption();
     ASSERT_FALSE(antes.empty());
     // An assistant that stays open while the blocks arrive.
@@ -672,7 +674,7 @@ TEST_F(Principal, LeituraPrecisaParadaComOAssistenteAtivo) {
     aberto.activateWindow();
     QApplication::setActiveWindow(&aberto);
     if (QApplication::activeWindow() != &aberto) GTEST_SKIP() << "no active window on this platform";
-    tocar(microfone, 83.0, 5, t);
+    tocar(p, microfone, 83.0, 5, t);
     EXPECT_EQ(leitura.caption(), antes);
     aberto.hide();
 }
@@ -699,7 +701,7 @@ TEST_F(Principal, DiapasaoDasConfiguracoesGuiaRotuloTomLeituraEVoltaAoArquivo) {
     EXPECT_EQ(midi.novo(), "reset\n" + faixa + "put e0 42 42 time 0 spare 0\nput 90 28 7f time 0 spare 0\n");
 
     // E2 at A4 = 442 is 82.78 Hz: in tune there, 7.85 cents sharp of 440's.
-    tocar(microfone, 442.0 * std::exp2(-29.0 / 12.0), 4);
+    tocar(p, microfone, 442.0 * std::exp2(-29.0 / 12.0), 4);
     EXPECT_EQ(p.controles().lblLeitura->caption(), "0.0 \xA2  \xB7  82.78 Hz");
 
     p.definirDiapasao(Diapasao());

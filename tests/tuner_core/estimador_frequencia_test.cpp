@@ -119,7 +119,7 @@ TEST(EstimadorFrequencia, NoReadingRatherThanAWrongOne) {
         {"silence", Som(3.0), a2},
         {"noise", Som(3.0).ruido(20.0), a2},
         {"steady 60 Hz hum near B1", Som(3.0).linha(60.0, 20.0).linha(120.0, 8.0).ruido(0.4), b1},
-        {"a string too faint to trust", Som(3.0).corda(a2, 0.2, 1.2, 0.0).ruido(0.05), a2},
+        {"a string under a capture step", Som(3.0).corda(a2, 0.2, 0.4, 0.0).ruido(0.05), a2},
         {"a string a fourth away", Som(3.0).corda(hzDaNota(50), 0.2, 40.0).ruido(0.4), a2},
     };
     for (const Caso& c : casos) {
@@ -129,6 +129,15 @@ TEST(EstimadorFrequencia, NoReadingRatherThanAWrongOne) {
             ++blocos;
         }
     }
+}
+
+// Rounding to 8 bits pulls a faint tone that little noise dithers: where
+// such a tone reads at all, it reads within half a cent.
+TEST(EstimadorFrequencia, FaintTonesReadRightOrNotAtAll) {
+    const double a2 = hzDaNota(45);
+    for (const double degraus : {0.8, 1.2, 2.0})
+        for (const auto& l : ler(Som(3.0).corda(a2, 0.2, degraus, 0.0).ruido(0.05), a2))
+            if (l) EXPECT_NEAR(l->cents, 0.0, 0.5) << degraus << " steps";
 }
 
 // A G1 0.7 Hz from 50 Hz hum heard for 2 s before: about a bin apart, its

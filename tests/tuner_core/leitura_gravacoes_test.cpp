@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kTaxa = 11025.0;
-constexpr int kBloco = 4069;
+constexpr int kPedaco = 110;  // frames the file device delivers at a time
 
 double cents(double hz, double ref) { return 1200.0 * std::log2(hz / ref); }
 
@@ -36,7 +36,7 @@ struct Caso {
     std::string diapasao;  // the concert pitch to track at, or to find; "" for 440
     std::vector<Trecho> trechos;
 
-    // The note sounding when the block that ended at `fim` s was read.
+    // The note sounding when the samples that ended at `fim` s were read.
     std::optional<Trecho> trechoEm(double fim) const {
         std::optional<Trecho> t;
         for (const Trecho& c : trechos)
@@ -45,13 +45,23 @@ struct Caso {
     }
 };
 
-// One tick of the tool: its time, the end of the block whose reading it
-// shows (the latest completed strictly before it), and that reading.
+// One tick of the tool: its time, the end of the samples its reading had
+// (the file device delivers 10 ms chunks; the tick reads those that ended
+// strictly before it), and that reading with its uncertainty.
 struct Tique {
-    double t, fimBloco;
+    double t, fim;
     std::optional<double> hertz;
     std::optional<double> cents;  // from the target at the concert pitch
+    double pm = 0.0;              // cents
 };
+
+// Where a reading must be within `margem` cents: from 0.5 s after the pluck
+// on; before that, early readings from short windows, within three of their
+// own deviations when that is wider.
+constexpr double kAssentada = 0.5;
+double tolerancia(const Tique& k, double inicio, double margem) {
+    return k.fim >= inicio + kAssentada ? margem : std::max(margem, 3.0 * k.pm);
+}
 
 struct Corrida {
     std::vector<Tique> tiques;
@@ -90,7 +100,7 @@ protected:
         const auto r = test_support::runProcess(argumentos, {}, 60s);
         EXPECT_EQ(r.exitCode, 0) << c.nome << "\n" << r.output;
         const std::regex tique(
-            R"(t=(\d+\.\d{3}) .* tuned=[01] cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}) pm=(?:none|\d+\.\d{2}))");
+            R"(t=(\d+\.\d{3}) .* tuned=[01] cents=(none|[+-]\d+\.\d{2}) hz=(none|\d+\.\d{4}) pm=(none|\d+\.\d{2}))");
         const std::regex resumo(
             R"(final needle=\S+ tuned_at=(\S+) median_cents=(none|[+-]\d+\.\d{2}) median_hz=(none|\d+\.\d{4}))");
         Corrida corrida;
@@ -100,8 +110,9 @@ protected:
             if (std::regex_match(linha, m, tique)) {
                 Tique k;
                 k.t = std::stod(m[1]);
-                k.fimBloco = std::floor((k.t * kTaxa - 1e-6) / kBloco) * kBloco / kTaxa;
+                k.fim = std::floor((k.t * kTaxa - 1e-6) / kPedaco) * kPedaco / kTaxa;
                 if (m[3] != "none") k.hertz = std::stod(m[3]);
+                if (m[4] != "none") k.pm = std::stod(m[4]);
                 if (m[2] != "none") k.cents = std::stod(m[2]);
                 corrida.tiques.push_back(k);
             } else if (std::regex_match(linha, m, resumo)) {
@@ -133,10 +144,11 @@ protected:
 };
 
 // Karplus-Strong plucks E1 to G4, a re-plucked string and a tone between two
-// of the analyser's bins, whose true fundamentals are exact: a reading on
-// every block from 0.74 s after each pluck, every reading within 0.5 cent,
-// the median within 0.1 cent.
-TEST_F(Gravacoes, ExactStringsReadEveryBlockWithinHalfACent) {
+// of the analyser's bins, whose true fundamentals are exact: a reading at
+// every tick from 0.5 s after each pluck, every reading from then on within
+// 0.5 cent (earlier ones within their own uncertainty), the median within
+// 0.1 cent.
+TEST_F(Gravacoes, ExactStringsReadEveryTickWithinHalfACent) {
     std::vector<Caso> casos = gerar("plucks");
     const std::vector<Caso> borda = gerar("edge");
     casos.insert(casos.end(), borda.begin(), borda.end());
@@ -144,14 +156,14 @@ TEST_F(Gravacoes, ExactStringsReadEveryBlockWithinHalfACent) {
         const Corrida corrida = tocar(c);
         std::vector<double> erros;
         for (const Tique& k : corrida.tiques) {
-            const std::optional<Trecho> trecho = c.trechoEm(k.fimBloco);
-            if (trecho && k.fimBloco >= trecho->inicio + 0.74) {
+            const std::optional<Trecho> trecho = c.trechoEm(k.fim);
+            if (trecho && k.fim >= trecho->inicio + kAssentada) {
                 EXPECT_TRUE(k.hertz) << c.nome << ": no reading at " << k.t << " s";
             }
             if (!k.hertz) continue;
             ASSERT_TRUE(trecho) << c.nome << ": a reading before the pluck, at " << k.t << " s";
             erros.push_back(cents(*k.hertz, trecho->hertz));
-            EXPECT_LE(std::fabs(erros.back()), 0.5) << c.nome << " at " << k.t << " s";
+            EXPECT_LE(std::fabs(erros.back()), tolerancia(k, trecho->inicio, 0.5)) << c.nome << " at " << k.t << " s";
         }
         ASSERT_FALSE(erros.empty()) << c.nome;
         std::nth_element(erros.begin(), erros.begin() + std::ptrdiff_t(erros.size() / 2), erros.end());
@@ -159,8 +171,8 @@ TEST_F(Gravacoes, ExactStringsReadEveryBlockWithinHalfACent) {
     }
 }
 
-// FluidSynth's guitar and bass, bent by up to 30 cents: a reading by 0.74 s
-// after the note begins (1.11 s below E2), and the settled reading (the
+// FluidSynth's guitar and bass, bent by up to 30 cents: a reading by 0.25 s
+// after the note begins (0.5 s below E2), and the settled reading (the
 // tool's median of the last 2 s) within a cent of the render's own
 // fundamental; never one off by 50 cents.
 TEST_F(Gravacoes, SynthesizedStringsReadInTimeAndSettleWithinACent) {
@@ -168,11 +180,11 @@ TEST_F(Gravacoes, SynthesizedStringsReadInTimeAndSettleWithinACent) {
         ASSERT_EQ(c.trechos.size(), 1u) << c.nome;
         const Trecho nota = c.trechos.front();
         const Corrida corrida = tocar(c);
-        const double prazo = nota.inicio + (c.nota < 40 ? 1.11 : 0.74);
+        const double prazo = nota.inicio + (c.nota < 40 ? 0.5 : 0.25);
         std::optional<double> primeira;
         for (const Tique& k : corrida.tiques) {
             if (!k.hertz) continue;
-            if (!primeira) primeira = k.fimBloco;
+            if (!primeira) primeira = k.t;
             EXPECT_LE(std::fabs(cents(*k.hertz, nota.hertz)), 50.0) << c.nome << " at " << k.t << " s";
         }
         ASSERT_TRUE(primeira) << c.nome;
@@ -194,7 +206,8 @@ TEST_F(Gravacoes, NothingToReadGivesNoReading) {
 }
 
 // A weak string under stronger 60 Hz hum, one with a hum line inside its
-// band: right within a cent whenever it reads, and it does read.
+// band: right within a cent whenever it reads (early readings from short
+// windows within their own uncertainty), and it does read.
 TEST_F(Gravacoes, WeakStringUnderHumIsRightWheneverItReads) {
     for (const Caso& c : gerar("hum")) {
         const Corrida corrida = tocar(c);
@@ -202,9 +215,10 @@ TEST_F(Gravacoes, WeakStringUnderHumIsRightWheneverItReads) {
         for (const Tique& k : corrida.tiques) {
             if (!k.hertz) continue;
             ++leituras;
-            const std::optional<Trecho> trecho = c.trechoEm(k.fimBloco);
+            const std::optional<Trecho> trecho = c.trechoEm(k.fim);
             ASSERT_TRUE(trecho) << c.nome << ": a reading of the hum alone, at " << k.t << " s";
-            EXPECT_LE(std::fabs(cents(*k.hertz, trecho->hertz)), 1.0) << c.nome << " at " << k.t << " s";
+            EXPECT_LE(std::fabs(cents(*k.hertz, trecho->hertz)), tolerancia(k, trecho->inicio, 1.0))
+                << c.nome << " at " << k.t << " s";
         }
         EXPECT_GT(leituras, 0) << c.nome;
     }
@@ -212,7 +226,7 @@ TEST_F(Gravacoes, WeakStringUnderHumIsRightWheneverItReads) {
 
 // Guitar strings plucked in tune at A4 = 442 and 432, tracked at that
 // pitch: each shows tuned and reads within half a cent of its truth from
-// 0.74 s after the pluck. The 442 E2 heard by a tuner still at 440 reads
+// 0.5 s after the pluck. The 442 E2 heard by a tuner still at 440 reads
 // its 7.85 cents sharp.
 TEST_F(Gravacoes, StringsInTuneAtAnotherConcertPitchShowTunedAtThatPitch) {
     int emOutro = 0;
@@ -223,7 +237,7 @@ TEST_F(Gravacoes, StringsInTuneAtAnotherConcertPitchShowTunedAtThatPitch) {
         const Corrida corrida = tocar(c);
         int lidas = 0;
         for (const Tique& k : corrida.tiques) {
-            if (k.fimBloco < corda.inicio + 0.74) continue;
+            if (k.fim < corda.inicio + kAssentada) continue;
             ASSERT_TRUE(k.hertz) << c.nome << ": no reading at " << k.t << " s";
             ++lidas;
             EXPECT_LE(std::fabs(cents(*k.hertz, corda.hertz)), 0.5) << c.nome << " at " << k.t << " s";

@@ -1,6 +1,7 @@
 // The precise reading as the main window and the tracking tool use it: a
-// recorder on the stepped device, blocks of an 8-bit sine, a reading after
-// each block for the target set.
+// recorder on the stepped device handing its samples over as they come,
+// blocks of an 8-bit sine, and a fresh reading at each tick for the target
+// set.
 
 #include "tuner/core/medidor_preciso.h"
 
@@ -30,6 +31,7 @@ protected:
         audiotest::app();
         captura_afinador::configurar(gravador, fft);
         medidor.definirAoMedir([this] { ++avisos; });
+        gravador.OnFresh = [this](TRecorder*, const int* valores, int n) { medidor.acrescentar(valores, n); };
         audiotest::pump();
         gravador.Start();
     }
@@ -44,6 +46,7 @@ protected:
         inicio += kBloco;
         ASSERT_TRUE(microfone.completeBlock(b));
         audiotest::pump();
+        medidor.atualizar();  // the tick after it
     }
 
     platform::wavein::SteppedDevice microfone;
@@ -54,7 +57,7 @@ protected:
     long inicio = 0;
 };
 
-TEST_F(MedidorPrecisoTest, ReadsTheTargetsStringAfterEachBlockAndDropsItForAnotherTarget) {
+TEST_F(MedidorPrecisoTest, EachTickReadsTheTargetsStringFromTheNewestSamples) {
     medidor.definirAlvo(110.0);
     bloco(110.3);
     bloco(110.3);
@@ -62,15 +65,23 @@ TEST_F(MedidorPrecisoTest, ReadsTheTargetsStringAfterEachBlockAndDropsItForAnoth
     ASSERT_TRUE(medidor.leitura());
     EXPECT_NEAR(cents(medidor.leitura()->hertz, 110.3), 0.0, 0.01);
     EXPECT_NEAR(medidor.leitura()->cents, cents(110.3, 110.0), 0.01);
+    // A tick with nothing new keeps the reading and says nothing.
+    medidor.atualizar();
+    EXPECT_EQ(avisos, 2);
+    ASSERT_TRUE(medidor.leitura());
 
+    // Another target drops the reading at once; the next tick reads the
+    // samples already there for it: nothing near E2.
     medidor.definirAlvo(82.4069);
     EXPECT_FALSE(medidor.leitura());
     EXPECT_EQ(avisos, 3);
     medidor.definirAlvo(82.4069);  // the same target again changes nothing
     EXPECT_EQ(avisos, 3);
-    bloco(110.3);  // nothing near E2
+    medidor.atualizar();
     EXPECT_FALSE(medidor.leitura());
     EXPECT_EQ(avisos, 4);
+    bloco(110.3);
+    EXPECT_FALSE(medidor.leitura());
 
     medidor.definirAlvo(std::nullopt);
     bloco(82.0);
@@ -103,7 +114,7 @@ TEST_F(MedidorPrecisoTest, WhileTheAssistantIsActiveTheReadingIsLeftAsItWas) {
     for (int i = 0; i < 4; ++i) bloco(111.0);
     EXPECT_EQ(avisos, antes);
     EXPECT_NEAR(medidor.leitura()->hertz, 109.0, 0.001);
-    // The blocks went into the history all the same.
+    // The samples went into the history all the same.
     ativo = false;
     bloco(111.0);
     ASSERT_TRUE(medidor.leitura());

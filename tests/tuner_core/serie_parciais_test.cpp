@@ -42,7 +42,10 @@ TEST(SerieParciais, AStiffStringsSeriesGivesItsFundamentalWithOrWithoutTheFirstP
         const double f1 = serie_parciais::frequencia(c.f0, c.rigidez, 1);
         EXPECT_NEAR(cents(ajuste->fundamental, f1), 0.0, 0.01) << c.nome;
         EXPECT_NEAR(ajuste->rigidez, c.rigidez, 0.05 * c.rigidez) << c.nome;
-        EXPECT_LT(ajuste->incertezaHz / f1 * 1731.234, 0.2) << c.nome;
+        // Sure enough to read, and never surer than the fit is right.
+        const double incerteza = ajuste->incertezaHz / f1 * 1731.234;
+        EXPECT_LT(incerteza, 1.0) << c.nome;
+        EXPECT_GE(incerteza, std::fabs(cents(ajuste->fundamental, f1))) << c.nome;
         EXPECT_EQ(ajuste->usados, int(c.numeros.size())) << c.nome;
     }
 }

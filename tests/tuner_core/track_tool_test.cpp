@@ -2,6 +2,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tuner/core/estimador_frequencia.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -132,21 +133,26 @@ TEST(TrackTool, InTuneStringSettlesAtTheCentreAndShowsTuned) {
         }
         EXPECT_EQ(run.ticks.back().desired, 0.0);
 
-        // The precise reading: none until the first block is in (the reading
-        // in force is that of the latest block completed before the tick),
-        // then the tone itself, in cents from the note and in hertz.
+        // The precise reading: none until its shortest window is in (each
+        // tick reads the samples delivered before it), from 0.25 s the tone
+        // itself, in cents from the note and in hertz.
         const double target = 440.0 * std::exp2((c.note - 69) / 12.0);
+        int from05 = 0, tenths = 0;  // readings from 0.5 s, and those good to 0.2 cent
         for (const Tick& t : run.ticks) {
             ASSERT_EQ(t.cents.has_value(), t.hz.has_value());
             ASSERT_EQ(t.pm.has_value(), t.hz.has_value());
             if (t.pm) {
-                EXPECT_LE(*t.pm, 0.2) << "t=" << t.t;
+                EXPECT_LE(*t.pm, 1.0) << "t=" << t.t;
+                if (t.t >= 0.5) ++from05;
+                if (t.t >= 0.5 && *t.pm <= 0.2) ++tenths;
             }
-            if (t.t < 4069.0 / 11025.0) {
+            if (t.t < double(EstimadorFrequencia::kCurtoMinimo) / 11025.0) {
                 EXPECT_FALSE(t.hz) << "t=" << t.t;
             }
         }
-        ASSERT_TRUE(run.ticks[7].hz) << "note " << c.note;  // 0.40 s
+        ASSERT_TRUE(run.ticks[4].hz) << "note " << c.note;  // 0.25 s
+        // A steady tone reads to a tenth of a cent, nearly always, once half a second is in.
+        EXPECT_GE(tenths, from05 * 9 / 10) << "note " << c.note;
         const Tick& last = run.ticks.back();
         ASSERT_TRUE(last.hz);
         EXPECT_NEAR(*last.hz, c.hertz, 0.0002) << "note " << c.note;

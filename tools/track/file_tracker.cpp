@@ -32,31 +32,41 @@ void deliverPosted() {
     for (int i = 0; i < 8; ++i) QCoreApplication::sendPostedEvents();
 }
 
-// Sits in a recorder listener slot notified before the analyser's, so at each
-// block report the spectrum still holds the blocks before it: the ticks due
-// before this block completes run first.
+// Runs the ticks in audio time. The recorder hands every frame to OnFresh as
+// soon as the device reports it (in 10 ms chunks from the file), before a
+// block's listeners hear of the block: the ticks due up to a chunk's end run
+// before the chunk enters the precise reading, so a tick reads the samples
+// of the chunks that ended strictly before it, as the window's tick reads
+// what capture delivered before it; and, sitting in a recorder listener slot
+// notified before the analyser's, a block's ticks have all run before the
+// spectrum takes that block.
 class TickDriver : public platform::Component {
 public:
-    TickDriver(MedidorAfinacao& medidor, PainelPonteiroMemoria& painel, const MedidorPreciso& preciso,
+    TickDriver(MedidorAfinacao& medidor, PainelPonteiroMemoria& painel, MedidorPreciso& preciso,
                platform::clock::ManualClock& clock, double inicioDia,
                const std::function<void(const TrackTick&)>& onTick)
         : medidor_(medidor), painel_(painel), preciso_(preciso), clock_(clock), inicioDia_(inicioDia),
           onTick_(onTick) {}
 
+    void onFresh(const int* values, int count) {
+        const long long end = freshFrames_ + count;
+        // Ticks at or before this chunk's end have not heard it.
+        while (nextTick_ * kRate <= end * kTicksPerSecond) tick();
+        preciso_.acrescentar(values, count);
+        freshFrames_ = end;
+    }
     void onRecorder(platform::Component* sender, TAudioEvent event) {
         if (event != aeData) return;
         auto* recorder = static_cast<TRecorder*>(sender);
-        if (analysed_ != blocks_ || read_ != blocks_) outOfOrder_ = true;
+        if (analysed_ != blocks_) outOfOrder_ = true;
         ++blocks_;
-        // Ticks at or before this block's end have not seen it.
-        const long long end = frames_ + recorder->BlockFrames();
-        while (nextTick_ * kRate <= end * kTicksPerSecond) tick();
-        frames_ = end;
+        frames_ += recorder->BlockFrames();
+        // Every frame of the block went to OnFresh first, with its ticks.
+        if (freshFrames_ != frames_) outOfOrder_ = true;
     }
     void onSpectrum(platform::Component*, TAudioEvent event) {
         if (event == aeData) ++analysed_;
     }
-    void onReading() { ++read_; }
     // Ticks after the last block, through the first one past the end.
     void finish() {
         while ((nextTick_ - 1) * kRate <= frames_ * kTicksPerSecond) tick();
@@ -67,8 +77,8 @@ public:
         return emVigor_ ? std::optional<double>(emVigor_->hertz) : std::nullopt;
     }
 
-    // True when the analyser or the precise reading was told of a block
-    // before the ticks due ahead of it.
+    // True when the analyser or the precise reading was told of samples
+    // before the ticks due ahead of them.
     bool outOfOrder() const { return outOfOrder_; }
 
     TrackResult result() const {
@@ -85,6 +95,7 @@ private:
         t.seconds = double(nextTick_) / kTicksPerSecond;
         clock_.set(inicioDia_ + platform::clock::daysFromSeconds(t.seconds));
         // Taken before the tick so the needle reads the one this line prints.
+        preciso_.atualizar();
         emVigor_ = preciso_.leitura();
         const MedidorAfinacao::Leitura leitura = medidor_.timerTimer();
         t.peak = leitura.pico;
@@ -115,15 +126,15 @@ private:
 
     MedidorAfinacao& medidor_;
     PainelPonteiroMemoria& painel_;
-    const MedidorPreciso& preciso_;
+    MedidorPreciso& preciso_;
     platform::clock::ManualClock& clock_;
     double inicioDia_;
     const std::function<void(const TrackTick&)>& onTick_;
     long long nextTick_ = 1;
-    long long frames_ = 0;
+    long long frames_ = 0;       // of the blocks reported
+    long long freshFrames_ = 0;  // handed to the precise reading
     long blocks_ = 0;
     long analysed_ = 0;
-    long read_ = 0;
     bool outOfOrder_ = false;
     TrackResult result_;
     std::optional<LeituraPrecisa> emVigor_;
@@ -194,16 +205,15 @@ TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& opt
     medidor.definirTipoSistema(options.tipoSistema);
 
     // Recorder slots fill downwards and are told upwards: the analyser took
-    // the top one, the precise reading the next, and the driver, added last,
-    // is told first; so the ticks due before a block see neither the
-    // spectrum nor the reading that block brings.
+    // the top one and the driver, added last, is told first; so the ticks due
+    // before a block do not see the spectrum that block brings.
     MedidorPreciso preciso(recorder, kRate, captura_afinador::kDegrauAmostra);
     preciso.definirAlvo(medidor.alvo(0));
     TickDriver driver(medidor, painel, preciso, clock, options.inicioDia, onTick);
     if (!options.agulhaClassica) medidor.definirFrequenciaPrecisa([&driver] { return driver.precisaEmVigor(); });
     recorder.AddListener(makeAudioListener(&driver, &TickDriver::onRecorder));
     fft.AddListener(makeAudioListener(&driver, &TickDriver::onSpectrum));
-    preciso.definirAoMedir([&driver] { driver.onReading(); });
+    recorder.OnFresh = [&driver](TRecorder*, const int* values, int count) { driver.onFresh(values, count); };
 
     playToEnd(recorder, file);
 

@@ -11,8 +11,9 @@
 //     recording's end (so the final spectrum is read once);
 //   - the clock reads tick time since midnight plus `inicioDia` (a fraction
 //     of a day, default 0.5: noon, away from the midnight wrap);
-//   - the precise reading (MedidorPreciso) is taken after each block, and a
-//     tick carries the one of the latest block completed strictly before it;
+//   - every frame reaches the precise reading (MedidorPreciso) as the file
+//     device delivers it, in chunks of 10 ms; each tick first takes a fresh
+//     reading from the chunks that ended strictly before it;
 //   - that same reading's frequency is what the needle measures on the tick,
 //     when there is one (the window does the same), unless agulhaClassica
 //     asks for the needle on the spectrum's bins alone.

@@ -351,7 +351,7 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo)
     potencias_.clear();
     std::optional<serie_parciais::Ajuste> ajuste;
     serie_parciais::Previsao previsao{melhorF0, 0.0};
-    double maisForteAmplitude = 0.0, maiorPotencia = 0.0;
+    double somaAmplitudes = 0.0, maiorPotencia = 0.0;
     bool confirmada = false;  // the fundamental or the 2nd partial stands 20 dB clear
     int falhas = 0;
     std::array<double, 4> potenciaBaixas{};  // partials 1..3, 0 when not found
@@ -404,7 +404,7 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo)
         parciais.push_back({numero, hertz, desvio});
         potencias_.push_back(e.potencia);
         falhas = 0;
-        maisForteAmplitude = std::max(maisForteAmplitude, 2.0 * std::sqrt(e.potencia) / somaPesos);
+        somaAmplitudes += 2.0 * std::sqrt(e.potencia) / somaPesos;
         maiorPotencia = std::max(maiorPotencia, e.potencia);
         if (numero <= 3) potenciaBaixas[std::size_t(numero)] = e.potencia;
         if (numero <= 2 && acima >= kAcimaMedianaDb) confirmada = true;
@@ -424,7 +424,7 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo)
         if (j != antes) ajuste = serie_parciais::ajustar(parciais);
     }
     if (!ajuste || !confirmada) return std::nullopt;
-    if (maisForteAmplitude < kAmplitudeMinimaDegraus * degrau_) return std::nullopt;
+    if (somaAmplitudes < kAmplitudeMinimaDegraus * degrau_) return std::nullopt;
 
     // An octave above the target sounds only the even partials of its series.
     bool impar = false;

@@ -30,8 +30,9 @@
 //  - The reading is the fitted fundamental f_1 with its own uncertainty (the
 //    noise's, or the partials' disagreement). It is given only when that is
 //    at most 1 cent, the fundamental or the second partial stands 20 dB clear
-//    of the noise, the strongest partial is at least 1.5 capture steps high
-//    (rounding to 8 bits pulls a weaker tone by up to a few cents), and the
+//    of the noise, the partials found are together at least 1.5 capture
+//    steps high (rounding to 8 bits pulls a weaker tone, undithered, by up to
+//    a few cents; many partials dither one another), and the
 //    series explains what is heard: not an octave above (even partials with
 //    no odd one) nor an octave below (strong lines halfway between partials).
 //  - Hum. A line within 3 cents of a mains harmonic (a multiple of 50 or

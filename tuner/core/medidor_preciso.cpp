@@ -19,6 +19,7 @@ void MedidorPreciso::Notification(platform::Component* component, Operation oper
 void MedidorPreciso::definirAlvo(std::optional<double> alvo) {
     if (alvo == alvo_) return;
     alvo_ = alvo;
+    novas_ = true;  // the next tick reads for the new target
     if (!leitura_) return;
     leitura_.reset();
     avisar();
@@ -34,25 +35,27 @@ void MedidorPreciso::avisar() {
     if (aoMedir_) aoMedir_();
 }
 
-void MedidorPreciso::aoGravador(platform::Component* sender, TAudioEvent event) {
-    auto* gravador = dynamic_cast<TRecorder*>(sender);
-    if (!gravador) return;
-    if (event == aeOpen) {
-        estimador_.reiniciar();
-        if (leitura_) {
-            leitura_.reset();
-            avisar();
-        }
-        return;
-    }
-    if (event != aeData) return;
+void MedidorPreciso::acrescentar(const int* valores, int quantidade) {
+    if (quantidade <= 0) return;
+    amostras_.assign(valores, valores + quantidade);
+    estimador_.acrescentar(amostras_.data(), quantidade);
+    novas_ = true;
+}
 
-    const int quadros = gravador->BlockFrames();
-    bloco_.resize(static_cast<std::size_t>(quadros));
-    for (int f = 0; f < quadros; ++f) bloco_[std::size_t(f)] = gravador->SampleValue(f);
-    estimador_.acrescentar(bloco_.data(), quadros);
-
+void MedidorPreciso::atualizar() {
+    if (!novas_) return;
     if (assistenteAtivo_ && assistenteAtivo_()) return;
+    novas_ = false;
     leitura_ = alvo_ ? estimador_.estimar(*alvo_) : std::nullopt;
     avisar();
+}
+
+void MedidorPreciso::aoGravador(platform::Component* sender, TAudioEvent event) {
+    if (event != aeOpen || !dynamic_cast<TRecorder*>(sender)) return;
+    estimador_.reiniciar();
+    novas_ = false;
+    if (leitura_) {
+        leitura_.reset();
+        avisar();
+    }
 }

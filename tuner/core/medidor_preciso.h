@@ -1,13 +1,15 @@
 #pragma once
-// MedidorPreciso: the precise reading beside the needle. It listens to a
-// recorder's blocks (the same the analyser gets) and, after each one, asks
-// its EstimadorFrequencia for the selected string's fundamental near the
-// target it was given. The reading stays in force until the next block.
+// MedidorPreciso: the precise reading beside the needle. Its owner hands it
+// every captured sample as soon as the recorder has it (acrescentar, from
+// TRecorder::OnFresh) and asks for a fresh reading at every tick of the
+// needle (atualizar): the EstimadorFrequencia then reads the selected
+// string's fundamental near the target it was given from the newest samples.
+// The reading stays in force until the next tick that has new samples.
 //
 // The device opening again (aeOpen) starts the history afresh, as the
-// analyser's does; a new target drops the reading until the next block.
-// While the setup assistant is the active window the blocks still enter the
-// history but nothing is estimated and the reading is left as it was.
+// analyser's does; a new target drops the reading until the next tick.
+// While the setup assistant is the active window the samples still enter
+// the history but nothing is estimated and the reading is left as it was.
 
 #include "audio/audio_listener.h"
 #include "platform/core/component.h"
@@ -21,9 +23,9 @@ class TRecorder;
 
 class MedidorPreciso : public platform::Component {
 public:
-    // Registers with `gravador` (borrowed; the link is dropped by whichever
-    // of the two goes first). taxaAmostragem and degrau as for the estimator,
-    // in the units of TRecorder::SampleValue.
+    // Listens to `gravador` (borrowed; the link is dropped by whichever of
+    // the two goes first) for its openings. taxaAmostragem and degrau as for
+    // the estimator, in the units of TRecorder::SampleValue.
     MedidorPreciso(TRecorder& gravador, double taxaAmostragem, double degrau);
     ~MedidorPreciso() override;
 
@@ -32,8 +34,15 @@ public:
     void definirAlvo(std::optional<double> alvo);
     // The reading is not refreshed while this answers true. Empty: never.
     void definirAssistenteAtivo(std::function<bool()> assistenteAtivo);
-    // Told after every block that was estimated and whenever the reading is dropped.
+    // Told after every tick that estimated and whenever the reading is dropped.
     void definirAoMedir(std::function<void()> aoMedir);
+
+    // The newest `quantidade` samples, oldest first, as TRecorder::OnFresh
+    // gives them.
+    void acrescentar(const int* valores, int quantidade);
+    // One tick: a fresh reading from the newest samples, when samples came
+    // since the last one (and the assistant is not active).
+    void atualizar();
 
     const std::optional<LeituraPrecisa>& leitura() const { return leitura_; }
 
@@ -50,5 +59,6 @@ private:
     std::optional<LeituraPrecisa> leitura_;
     std::function<bool()> assistenteAtivo_;
     std::function<void()> aoMedir_;
-    std::vector<double> bloco_;
+    std::vector<double> amostras_;
+    bool novas_ = false;  // samples came since the last estimate
 };

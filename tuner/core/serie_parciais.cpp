@@ -125,7 +125,9 @@ std::optional<Ajuste> ajustar(const std::vector<Parcial>& parciais, int proximo,
     // observation, so two partials that would need an unlikely B disagree.
     quadrados += pesoPrior * (c - 0.0) * (c - 0.0);
     const double espalhamento = contados >= 2 ? quadrados / (contados - 1) : 0.0;
-    const double variancia = std::max(ruido, espalhamento * inversa.forma(1.0, 1.0));
+    // The floors count as real uncertainty: a reading carried by the upper
+    // partials is only as sure as the law holds for them.
+    const double variancia = std::max(ruido, std::max(1.0, espalhamento) * inversa.forma(1.0, 1.0));
 
     Ajuste ajuste;
     ajuste.f0 = std::sqrt(a);
