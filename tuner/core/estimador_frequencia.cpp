@@ -166,9 +166,7 @@ bool EstimadorFrequencia::ehZumbido(const double* amostras, double omega, int n)
     const double hertz = omega * taxa_ / kDoisPi;
     for (std::size_t r = 0; r < std::size(kRedes); ++r) {
         const double harmonico = kRedes[r] * std::max(1.0, std::round(hertz / kRedes[r]));
-        // A short window's coarse peak may lie a quarter of a bin off.
-        const double tolerancia = std::max(harmonico * (std::exp2(kToleranciaRedeCents / 1200.0) - 1.0), 0.25 * taxa_ / n);
-        if (std::fabs(hertz - harmonico) > tolerancia) continue;
+        if (std::fabs(1200.0 * std::log2(hertz / harmonico)) > kToleranciaRedeCents) continue;
         // On a mains harmonic, a string shows itself by changing in level
         // from the older half of the window to the newer (it fades, or it
         // began inside the window) while both halves agree on its frequency;
@@ -183,7 +181,8 @@ bool EstimadorFrequencia::ehZumbido(const double* amostras, double omega, int n)
     return false;
 }
 
-bool EstimadorFrequencia::pertoDeZumbido(const double* amostras, const TransformadaReal& fft, double hertz, int n) {
+bool EstimadorFrequencia::pertoDeZumbido(const double* amostras, const TransformadaReal& fft, double hertz, int n,
+                                         double fundamental) {
     const double resolucao = taxa_ / n;
     const double largura = taxa_ / fft.tamanho();
     const double porResolucao = double(fft.tamanho()) / n;
@@ -197,7 +196,9 @@ bool EstimadorFrequencia::pertoDeZumbido(const double* amostras, const Transform
         // level around it, as a string's peak must, with a steady level.
         for (int h = 1; h <= kHarmonicosProva; ++h) {
             const double f = h * kRedes[i];
-            if (std::fabs(f - hertz) < 2.0 * kLoboHann * resolucao) continue;  // the string's own lobe
+            // The string's own partials near a mains harmonic are no proof of hum.
+            const double parcial = std::max(1.0, std::round(f / fundamental)) * fundamental;
+            if (std::fabs(f - parcial) < 2.0 * kLoboHann * resolucao) continue;
             const int k = static_cast<int>(std::lround(f / largura));
             if (k - meia < 1 || k + meia > fft.tamanho() / 2) continue;
             const double pico = fft.potencia(k);
@@ -388,7 +389,8 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo)
         const double acima = 10.0 * std::log10(P(k) / std::max(ruido, 1e-300));
         if (acima < kParcialAcimaDb) continue;
         // Hum is told from a string before the refinement, which it may not
-        // survive, and again where the refinement ends.
+        // survive, and again where the refinement ends: a short window's
+        // coarse peak may lie too far off the mains harmonic to be tested.
         double omega = kDoisPi * (k + parabola(k)) / tamanho;
         if (ehZumbido(recentes(n), omega, n)) continue;
         PontoEspectral e;
@@ -396,7 +398,7 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo)
         if (ehZumbido(recentes(n), omega, n)) continue;
         const double hertz = omega * taxa_ / kDoisPi;
         if (std::fabs(hertz - previsto) > meia + resolucaoHz) continue;
-        if (pertoDeZumbido(recentes(n), fft, hertz, n)) continue;
+        if (pertoDeZumbido(recentes(n), fft, hertz, n, hertz / numero)) continue;
         // The spread the noise around the partial gives it: the median bin
         // of a noise periodogram lies at ln 2 of its mean level.
         const double desvio = janela_.desvioPico(e, ruido / std::numbers::ln2) / omega * hertz;

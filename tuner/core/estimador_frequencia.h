@@ -42,7 +42,7 @@
 //    Closer than 2 bins to a mains harmonic a partial merges with any hum
 //    there: it does not count while hum of that mains is known, seen steady
 //    over a full window in the last 10 s or steady now on one of the mains'
-//    first four harmonics.
+//    first four harmonics (where no partial of the string itself lies).
 //
 // Cost per estimate: two real FFTs (at most 2048..4096 and 16384 points) and,
 // per partial found, usually one pass over its window; nothing is allocated
@@ -52,6 +52,7 @@
 #include "tuner/core/serie_parciais.h"
 #include "tuner/core/transformada_real.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -100,6 +101,16 @@ public:
     // the pitch is moving between calls.
     std::optional<LeituraPrecisa> estimar(double alvo);
 
+    // Whether something sounds: a frame of the newest ~0.2 s lies above the
+    // floor below which estimar reads nothing. False before any sample.
+    // Costs a few comparisons.
+    bool somPresente() const {
+        const double piso = 0.5 * (kSilencioDegraus * degrau_) * (kSilencioDegraus * degrau_);
+        const int quadros = std::clamp(static_cast<int>(0.2 * taxa_ / kQuadro) + 1, 1, kQuadrosRecentes);
+        return std::any_of(energiasRecentes_.end() - quadros, energiasRecentes_.end(),
+                           [&](double e) { return e >= piso; });
+    }
+
     // Samples since the last onset (or since the start), for tests.
     std::int64_t amostrasDesdeInicio() const { return total_ - inicio_; }
 
@@ -119,7 +130,9 @@ private:
     };
     Metades metadesEm(const double* amostras, int n, double omega);
     bool ehZumbido(const double* amostras, double omega, int n);
-    bool pertoDeZumbido(const double* amostras, const TransformadaReal& fft, double hertz, int n);
+    // Whether a partial at `hertz` merges with known hum; `fundamental` (Hz)
+    // spaces the string's partials, which are not taken for hum.
+    bool pertoDeZumbido(const double* amostras, const TransformadaReal& fft, double hertz, int n, double fundamental);
     TransformadaReal& transformada(int tamanho);
 
     double taxa_;
