@@ -83,6 +83,7 @@ void TRecorder::OpenDevice() {
     freshFrames_ = 0;
     partialRequested_ = false;
     syncPartialReports();  // before any block can fill
+    applyDeliveryPeriod();
     headers_ = {};
     for (int k = 0; k < BlockCount - 1; ++k) {
         armHeader(k);
@@ -174,6 +175,20 @@ void TRecorder::syncPartialReports() {
     const bool wanted = static_cast<bool>(OnFresh);
     if (!handle_ || wanted == partialRequested_) return;
     if (wi::waveInSetPartialReports(handle_, wanted) == wi::MMSYSERR_NOERROR) partialRequested_ = wanted;
+}
+
+void TRecorder::applyDeliveryPeriod() {
+    // A device that cannot change its period answers MMSYSERR_NOTSUPPORTED
+    // and keeps its own: nothing to tell anyone.
+    if (handle_ && deliveryPeriod_ > 0)
+        wi::waveInSetDeliveryPeriod(handle_, static_cast<unsigned>(deliveryPeriod_));
+}
+
+void TRecorder::SetDeliveryPeriod(int milliseconds) {
+    milliseconds = std::max(0, milliseconds);
+    if (milliseconds == deliveryPeriod_) return;
+    deliveryPeriod_ = milliseconds;
+    applyDeliveryPeriod();
 }
 
 void TRecorder::handFresh(const std::uint8_t* block, int recordedBytes, int fromFrame, int toFrame) {

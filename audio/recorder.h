@@ -116,6 +116,14 @@ public:
     int BufSize() const { return bufSize_; }
     void SetBufSize(int frames);
 
+    // How often the device should deliver while open, in milliseconds (0,
+    // the default: as the device opens). Kept across openings: asked of the
+    // device at every opening, and at once when it is open and the value
+    // changes. A device that cannot change it keeps its own (ALSA and the
+    // file device); only the sound server's stream can.
+    int DeliveryPeriod() const { return deliveryPeriod_; }
+    void SetDeliveryPeriod(int milliseconds);
+
     // Start capture by itself once the message loop runs (default true).
     bool AutoStart() const { return autoStart_; }
     void SetAutoStart(bool value) { autoStart_ = value; }
@@ -165,10 +173,12 @@ private:
     void handFresh(const std::uint8_t* block, int recordedBytes, int fromFrame, int toFrame);
     void freshPartial(std::intptr_t bytes);
     void syncPartialReports();
+    void applyDeliveryPeriod();
 
     std::unique_ptr<TWaveInDeviceID> device_;
     std::unique_ptr<TAudioLineParameters> quality_;
     int bufSize_ = 256;
+    int deliveryPeriod_ = 0;
     bool autoStart_ = true;
 
     int blockBytes_ = 0;

@@ -1,26 +1,14 @@
 #include "midi/mxmidi32/pulse_output.h"
 
-#include <pulse/pulseaudio.h>
-
 #include "midi/mxmidi32/stream_pace.h"
 #include "midi/mxmidi32/synth_output.h"
+#include "platform/pulse/pulse_handles.h"
+
+#include <pulse/pulseaudio.h>
 
 namespace mxmidi {
 namespace {
 
-struct MainloopDeleter {
-    void operator()(pa_threaded_mainloop* m) const {
-        pa_threaded_mainloop_stop(m);
-        pa_threaded_mainloop_free(m);
-    }
-};
-struct ContextDeleter {
-    void operator()(pa_context* c) const {
-        pa_context_set_state_callback(c, nullptr, nullptr);
-        pa_context_disconnect(c);
-        pa_context_unref(c);
-    }
-};
 struct StreamDeleter {
     void operator()(pa_stream* s) const {
         pa_stream_set_write_callback(s, nullptr, nullptr);
@@ -69,8 +57,8 @@ struct PulseOutput::State {
 
     SoundSource& source;
     StreamPace pace;
-    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> mainloop;
-    std::unique_ptr<pa_context, ContextDeleter> context;
+    platform::pulse::Mainloop mainloop;
+    platform::pulse::Context context;
     std::unique_ptr<pa_stream, StreamDeleter> stream;
     bool deep = false;
     bool wanted = false;              // start the stream once the context is ready

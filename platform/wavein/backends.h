@@ -22,11 +22,19 @@ struct SteppedAccess {
     static MMRESULT open(SteppedDevice& d, Device** handle, int deviceId, const WaveFormat& format,
                          NoticeWindow* target, bool query);
     static void closed(SteppedDevice& d, const Device* handle);
+    static MMRESULT deliveryPeriod(SteppedDevice& d, unsigned milliseconds);
 };
 
 // ALSA capture: -1 is "default", 0..n-1 the listed capture PCMs.
 unsigned alsaDeviceCount();
 MMRESULT alsaOpen(Device** handle, int deviceId, const WaveFormat& format, NoticeWindow* target, bool query);
+
+// The default device on a PulseAudio-protocol sound server: nullopt when no
+// server answers (the default device is then ALSA's), else the open's result.
+std::optional<MMRESULT> pulseOpen(Device** handle, const WaveFormat& format, NoticeWindow* target, bool query);
+// Off: the default device is ALSA's even when a server answers (tests of the
+// ALSA path); on by default. Thread-safe.
+void setSoundServerInput(bool enabled);
 
 // File-backed default device.
 struct FileOptions {

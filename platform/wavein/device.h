@@ -41,6 +41,9 @@ public:
     virtual void release() { delete this; }
     // Behind waveInNotifySourceEnd: only a source that plays once can end.
     virtual MMRESULT notifySourceEnd(NoticeWindow*) { return MMSYSERR_NOTSUPPORTED; }
+    // Behind waveInSetDeliveryPeriod: only a device that can change its
+    // delivery period while it runs.
+    virtual MMRESULT setDeliveryPeriod(unsigned) { return MMSYSERR_NOTSUPPORTED; }
 
     void postOpen();
     void postClose();

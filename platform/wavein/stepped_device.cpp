@@ -15,6 +15,10 @@ public:
         : Device(target, format), owner_(owner) {}
     ~SteppedHandle() override { detail::SteppedAccess::closed(*owner_, this); }
 
+    MMRESULT setDeliveryPeriod(unsigned milliseconds) override {
+        return detail::SteppedAccess::deliveryPeriod(*owner_, milliseconds);
+    }
+
     // Fills the front block on from what it holds with `bytes` (repeated to
     // its length when `whole`, else only bytes.size() of them, cut to the
     // room left) and finishes it.
@@ -87,6 +91,8 @@ struct SteppedDevice::State {
     SteppedHandle* open = nullptr;
     int openCount = 0;
     WaveFormat lastFormat;
+    bool deliveryPeriodSupported = false;
+    std::vector<unsigned> deliveryPeriods;
 };
 
 SteppedDevice::SteppedDevice() : state_(std::make_unique<State>()) {
@@ -125,6 +131,9 @@ bool SteppedDevice::failCapture(MMRESULT code) {
     return true;
 }
 
+void SteppedDevice::setDeliveryPeriodSupported(bool supported) { state_->deliveryPeriodSupported = supported; }
+const std::vector<unsigned>& SteppedDevice::deliveryPeriods() const { return state_->deliveryPeriods; }
+
 bool SteppedDevice::isOpen() const { return state_->open != nullptr; }
 bool SteppedDevice::isStarted() const { return state_->open && state_->open->started(); }
 bool SteppedDevice::partialReports() const { return state_->open && state_->open->partialReports(); }
@@ -156,6 +165,12 @@ MMRESULT SteppedAccess::open(SteppedDevice& d, Device** handle, int deviceId, co
     s.open = opened;
     ++s.openCount;
     *handle = opened;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SteppedAccess::deliveryPeriod(SteppedDevice& d, unsigned milliseconds) {
+    if (!d.state_->deliveryPeriodSupported) return MMSYSERR_NOTSUPPORTED;
+    d.state_->deliveryPeriods.push_back(milliseconds);
     return MMSYSERR_NOERROR;
 }
 

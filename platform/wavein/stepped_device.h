@@ -58,6 +58,12 @@ public:
     // False when no device is open.
     bool failCapture(MMRESULT code);
 
+    // waveInSetDeliveryPeriod answers MMSYSERR_NOTSUPPORTED, as ALSA does,
+    // unless told otherwise here; then it answers 0 and the periods asked
+    // for are kept, in order, across openings.
+    void setDeliveryPeriodSupported(bool supported);
+    const std::vector<unsigned>& deliveryPeriods() const;
+
     // What the recorder did with the device.
     bool isOpen() const;
     bool isStarted() const;

@@ -5,6 +5,7 @@
 #include "platform/wavein/stepped_device.h"
 
 #include <cstring>
+#include <optional>
 
 namespace platform::wavein {
 namespace {
@@ -49,6 +50,9 @@ MMRESULT waveInOpen(HWAVEIN* handle, int deviceId, const WaveFormat* format, Not
         result = detail::SteppedAccess::open(*stepped, &device, deviceId, *format, target, query);
     else if (auto file = detail::fileOptions(); file && deviceId == WAVE_MAPPER)
         result = detail::fileOpen(&device, *file, *format, target, query);
+    else if (auto served = deviceId == WAVE_MAPPER ? detail::pulseOpen(&device, *format, target, query)
+                                                   : std::nullopt)
+        result = *served;
     else
         result = detail::alsaOpen(&device, deviceId, *format, target, query);
     if (result != MMSYSERR_NOERROR || query) return result;
@@ -117,6 +121,11 @@ MMRESULT waveInGetPosition(HWAVEIN h, std::uint32_t* samples) {
 MMRESULT waveInSetPartialReports(HWAVEIN h, bool on) {
     Device* d = live(h);
     return d ? d->setPartialReports(on) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT waveInSetDeliveryPeriod(HWAVEIN h, unsigned milliseconds) {
+    Device* d = live(h);
+    return d ? d->setDeliveryPeriod(milliseconds) : MMSYSERR_INVALHANDLE;
 }
 
 MMRESULT waveInNotifySourceEnd(HWAVEIN h, NoticeWindow* target) {

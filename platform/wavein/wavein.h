@@ -1,9 +1,13 @@
 #pragma once
 // Wave input, shaped after the calls the recorder makes of the operating
 // system's wave-input interface, with the same result codes. Behind it:
-//   device -1    the default input: ALSA's "default" PCM (on a desktop, the
-//                sound server's default source), or, when the environment
-//                variable QUINDRAL_WAVEIN names a sound file, that file;
+//   device -1    the default input: when the environment variable
+//                QUINDRAL_WAVEIN names a sound file, that file; else, when a
+//                PulseAudio-protocol sound server answers (PulseAudio or
+//                PipeWire's PulseAudio service), a record stream from its
+//                default source, which follows the user's choice of source
+//                even while it runs (QUINDRAL_WAVEIN_NATIVE=0, read at each
+//                open, skips it); else ALSA's "default" PCM;
 //   device 0..n-1 the capture PCMs ALSA lists (names whose IOID is "Input" or
 //                unset), listed once per process so that numbers stay put;
 //   a stepped device that tests install and drive block by block
@@ -14,8 +18,15 @@
 // fills the blocks, and stop, reset and close end it at once.
 //
 // Formats: PCM, 8-bit unsigned or 16-bit signed little-endian, 1 or 2
-// channels, any rate the device accepts (ALSA converts rates as needed);
-// anything else is WAVERR_BADFORMAT.
+// channels, any rate the device accepts (ALSA or the sound server converts
+// rates as needed); anything else is WAVERR_BADFORMAT.
+//
+// The sound server's stream: a server without any source -> MMSYSERR_BADDEVICEID;
+// a server that does not answer within a few seconds -> MMSYSERR_BADDEVICEID
+// (ALSA is not tried then: it would wait for the same server). The stream
+// failing, the server going away, or nothing delivered for a while posts
+// MM_WIM_ERROR (lParam MMSYSERR_BADDEVICEID) once; being moved to another
+// source by the user is no failure, and capture goes on from the new one.
 //
 // ALSA open failures: device busy -> MMSYSERR_ALLOCATED; no such device
 // (unknown number, "default" with no sound server and no card, a sound
@@ -192,8 +203,17 @@ MMRESULT waveInNotifySourceEnd(HWAVEIN h, NoticeWindow* target);
 
 // Switches MM_WIM_PARTIAL reports on or off (off after open), from the next
 // delivery on. Costs the main thread one report per delivery (about one per
-// ALSA period, one per 10 ms chunk of the file device).
+// ALSA period or sound-server delivery period, one per 10 ms chunk of the
+// file device).
 MMRESULT waveInSetPartialReports(HWAVEIN h, bool on);
+
+// Asks the device to deliver about every `milliseconds` (1..1000) from now
+// on; the change takes effect within a delivery or two, asynchronously (the
+// call never waits for the device). Each delivery wakes the device, the sound
+// server and a worker, so long periods cost least while nothing needs fresh
+// samples. Only the sound server's stream can (it opens at 100 ms); every
+// other device answers MMSYSERR_NOTSUPPORTED. MMSYSERR_INVALPARAM out of range.
+MMRESULT waveInSetDeliveryPeriod(HWAVEIN h, unsigned milliseconds);
 
 // Makes the default device play `file` from the next open on, whatever
 // QUINDRAL_WAVEIN says; an empty path hands the choice back to the variable.

@@ -113,6 +113,25 @@ TEST_F(RecorderTest, FailedOpeningRaisesAndLeavesTheGuardSet) {
     EXPECT_EQ(device.openCount(), 1);
 }
 
+// The delivery period is kept across openings: asked of every device
+// opened, and of the open one only when it changes; a device that cannot
+// change it (the default) is no failure.
+TEST_F(RecorderTest, DeliveryPeriodIsAskedAtEveryOpeningAndOnChange) {
+    recorder->SetDeliveryPeriod(25);
+    EXPECT_NO_THROW(recorder->Start());  // not supported: ignored
+    recorder->Stop();
+    device.setDeliveryPeriodSupported(true);
+    recorder->Start();
+    recorder->SetDeliveryPeriod(25);  // no change: not asked again
+    recorder->SetDeliveryPeriod(100);
+    recorder->SetDeliveryPeriod(100);
+    recorder->Stop();
+    recorder->SetDeliveryPeriod(25);  // closed: kept for the next opening
+    recorder->Start();
+    EXPECT_EQ(device.deliveryPeriods(), (std::vector<unsigned>{25, 100, 25}));
+    EXPECT_EQ(recorder->DeliveryPeriod(), 25);
+}
+
 TEST_F(RecorderTest, ResetAndCloseClearTheGuard) {
     for (bool useReset : {true, false}) {
         device.failOpenWith(wi::WAVERR_BADFORMAT);

@@ -1,7 +1,11 @@
-// ALSA capture through the "default" PCM, reaching a private PulseAudio
-// server whose default source hears a tone.
+// The default input on a private PulseAudio server whose default source
+// hears a tone, both ways it can go: ALSA's "default" PCM, and the server's
+// own record stream (native). Each test runs for both: what the caller sees
+// is the same.
 
 #include "platform/wavein/wavein.h"
+
+#include "platform/wavein/backends.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -23,14 +27,24 @@ constexpr auto kFirstData = 30s;
 
 const WaveFormat kMono8 = pcm(11025, 1, 8);
 
+// The parameter: the server's own stream when true, else ALSA's "default".
+class DefaultInput : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        app();
+        detail::setSoundServerInput(GetParam());
+    }
+    void TearDown() override { detail::setSoundServerInput(true); }
+    bool native() const { return GetParam(); }
+};
+
 bool allBack(const Blocks& blocks) {
     for (const auto& b : blocks.headers)
         if ((b.flags & (WHDR_DONE | WHDR_INQUEUE)) != WHDR_DONE) return false;
     return true;
 }
 
-TEST(AlsaDevice, DefaultInputHearsTheToneAndGivesEveryBlockBack) {
-    app();
+TEST_P(DefaultInput, DefaultInputHearsTheToneAndGivesEveryBlockBack) {
     test_support::PulseServer pulse;
     ASSERT_TRUE(pulse.running()) << pulse.error();
     ASSERT_TRUE(pulse.playTone(440));
@@ -39,6 +53,8 @@ TEST(AlsaDevice, DefaultInputHearsTheToneAndGivesEveryBlockBack) {
     ASSERT_EQ(waveInOpen(nullptr, WAVE_MAPPER, &kMono8, nullptr, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
     HWAVEIN h = nullptr;
     ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &kMono8, reports.target(), CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    // Only the server's own stream can change its delivery period.
+    EXPECT_EQ(waveInSetDeliveryPeriod(h, 25), native() ? MMSYSERR_NOERROR : MMSYSERR_NOTSUPPORTED);
     Blocks blocks(8, 1024);
     blocks.queueAll(h);
     ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
@@ -76,8 +92,7 @@ TEST(AlsaDevice, DefaultInputHearsTheToneAndGivesEveryBlockBack) {
 
 // The capture thread's deliveries come in periods shorter than a tuner's
 // block (4069 frames, 369 ms): each block is shown in parts as it fills.
-TEST(AlsaDevice, PartialReportsShowEachBlockAsItFills) {
-    app();
+TEST_P(DefaultInput, PartialReportsShowEachBlockAsItFills) {
     test_support::PulseServer pulse;
     ASSERT_TRUE(pulse.running()) << pulse.error();
     ASSERT_TRUE(pulse.playTone(440));
@@ -102,9 +117,8 @@ TEST(AlsaDevice, PartialReportsShowEachBlockAsItFills) {
     ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
 }
 
-TEST(AlsaDevice, CloseRightAfterStartEndsTheWorker) {
+TEST_P(DefaultInput, CloseRightAfterStartEndsTheWorker) {
     // The worker may be waiting on a device that has not delivered yet.
-    app();
     test_support::PulseServer pulse;
     ASSERT_TRUE(pulse.running()) << pulse.error();
     Reports reports;
@@ -120,8 +134,7 @@ TEST(AlsaDevice, CloseRightAfterStartEndsTheWorker) {
     }
 }
 
-TEST(AlsaDevice, WithoutASoundServerOpeningFailsCleanly) {
-    app();
+TEST_P(DefaultInput, WithoutASoundServerOpeningFailsCleanly) {
     test_support::NoPulseServer none;
     Reports reports;
     HWAVEIN h = nullptr;
@@ -134,8 +147,7 @@ TEST(AlsaDevice, WithoutASoundServerOpeningFailsCleanly) {
     EXPECT_TRUE(reports.received.empty());
 }
 
-TEST(AlsaDevice, ASoundServerWithoutAnyInputIsNoSuchDevice) {
-    app();
+TEST_P(DefaultInput, ASoundServerWithoutAnyInputIsNoSuchDevice) {
     test_support::PulseServer pulse;
     ASSERT_TRUE(pulse.running()) << pulse.error();
     ASSERT_TRUE(pulse.pactl({"unload-module", "module-null-sink"}));  // its monitor was the only source
@@ -145,9 +157,8 @@ TEST(AlsaDevice, ASoundServerWithoutAnyInputIsNoSuchDevice) {
     EXPECT_EQ(h, nullptr);
 }
 
-TEST(AlsaDevice, AfterTheSoundServerEndsOpeningFailsCleanly) {
+TEST_P(DefaultInput, AfterTheSoundServerEndsOpeningFailsCleanly) {
     // ALSA keeps routing "default" to the server it found first.
-    app();
     Reports reports;
     {
         test_support::PulseServer pulse;
@@ -163,8 +174,7 @@ TEST(AlsaDevice, AfterTheSoundServerEndsOpeningFailsCleanly) {
 // A server that dies while capturing: one failure report with "no such
 // device", no block after it, and the handle still resets and closes; once
 // the server is back, a new open captures again.
-TEST(AlsaDevice, ServerKilledWhileCapturingIsReportedOnceAndANewOpenCapturesAgain) {
-    app();
+TEST_P(DefaultInput, ServerKilledWhileCapturingIsReportedOnceAndANewOpenCapturesAgain) {
     test_support::PulseServer pulse;
     ASSERT_TRUE(pulse.running()) << pulse.error();
     ASSERT_TRUE(pulse.playTone(440));
@@ -206,8 +216,7 @@ TEST(AlsaDevice, ServerKilledWhileCapturingIsReportedOnceAndANewOpenCapturesAgai
 // A server that hangs (stopped, not dead): the stream stops delivering and
 // that is reported; closing the device and opening it again do not wait for
 // the server; once it runs again, capture does too.
-TEST(AlsaDevice, AHungServerNeverHoldsTheCaller) {
-    app();
+TEST_P(DefaultInput, AHungServerNeverHoldsTheCaller) {
     test_support::PulseServer pulse;
     ASSERT_TRUE(pulse.running()) << pulse.error();
     ASSERT_TRUE(pulse.playTone(440));
@@ -260,6 +269,9 @@ TEST(AlsaDevice, AHungServerNeverHoldsTheCaller) {
     ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DefaultInput, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Native" : "Alsa"; });
 
 }  // namespace
 }  // namespace platform::wavein::test
