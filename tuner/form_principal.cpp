@@ -317,6 +317,9 @@ void TformPrincipal::timerTimer() {
     // The precise reading first: the needle reads it on the same tick. It is
     // not taken while the assistant is active, as nothing of the tick is.
     medidorPreciso_->atualizar();
+    // Short deliveries only while a string sounds: the recorder passes on
+    // only a change.
+    gravador_->SetDeliveryPeriod(medidorPreciso_->periodoEntrega());
     medidor_->timerTimer();
 }
 

@@ -121,4 +121,28 @@ TEST_F(MedidorPrecisoTest, WhileTheAssistantIsActiveTheReadingIsLeftAsItWas) {
     EXPECT_NEAR(medidor.leitura()->hertz, 111.0, 0.001);
 }
 
+
+// The capture is asked for short deliveries only while something sounds:
+// long before anything has, short from the first sound, long again once 2 s
+// of samples have passed in silence, and long after the device opens again.
+TEST_F(MedidorPrecisoTest, AsksForShortDeliveriesOnlyWhileSomethingSounds) {
+    EXPECT_EQ(medidor.periodoEntrega(), MedidorPreciso::kEntregaEmSilencioMs);
+    bloco(0.0);
+    EXPECT_EQ(medidor.periodoEntrega(), MedidorPreciso::kEntregaEmSilencioMs);
+    bloco(110.0);
+    EXPECT_EQ(medidor.periodoEntrega(), MedidorPreciso::kEntregaComSomMs);
+    // 4069-frame blocks of silence: 5 of them (1.85 s) are not yet 2 s.
+    for (int i = 0; i < 5; ++i) bloco(0.0);
+    EXPECT_EQ(medidor.periodoEntrega(), MedidorPreciso::kEntregaComSomMs);
+    bloco(0.0);
+    EXPECT_EQ(medidor.periodoEntrega(), MedidorPreciso::kEntregaEmSilencioMs);
+    bloco(110.0);
+    ASSERT_EQ(medidor.periodoEntrega(), MedidorPreciso::kEntregaComSomMs);
+    gravador.Stop();
+    gravador.Close();
+    gravador.Start();
+    audiotest::pump();
+    EXPECT_EQ(medidor.periodoEntrega(), MedidorPreciso::kEntregaEmSilencioMs);
+}
+
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include "audio/recorder.h"
 
+#include <algorithm>
+
 MedidorPreciso::MedidorPreciso(TRecorder& gravador, double taxaAmostragem, double degrau)
-    : gravador_(&gravador), estimador_(taxaAmostragem, degrau) {
+    : gravador_(&gravador),
+      estimador_(taxaAmostragem, degrau),
+      amostrasAteEspacar_(static_cast<std::int64_t>(kSilencioAntesDeEspacar * taxaAmostragem)),
+      amostrasSemSom_(amostrasAteEspacar_) {
     gravador.AddListener(makeAudioListener(this, &MedidorPreciso::aoGravador));
 }
 
@@ -40,6 +45,7 @@ void MedidorPreciso::acrescentar(const int* valores, int quantidade) {
     amostras_.assign(valores, valores + quantidade);
     estimador_.acrescentar(amostras_.data(), quantidade);
     novas_ = true;
+    amostrasSemSom_ = estimador_.somPresente() ? 0 : std::min(amostrasSemSom_ + quantidade, amostrasAteEspacar_);
 }
 
 void MedidorPreciso::atualizar() {
@@ -54,6 +60,7 @@ void MedidorPreciso::aoGravador(platform::Component* sender, TAudioEvent event) 
     if (event != aeOpen || !dynamic_cast<TRecorder*>(sender)) return;
     estimador_.reiniciar();
     novas_ = false;
+    amostrasSemSom_ = amostrasAteEspacar_;
     if (leitura_) {
         leitura_.reset();
         avisar();

@@ -15,6 +15,7 @@
 #include "platform/core/component.h"
 #include "tuner/core/estimador_frequencia.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -46,6 +47,18 @@ public:
 
     const std::optional<LeituraPrecisa>& leitura() const { return leitura_; }
 
+    // How often the capture should deliver, ms: often while something sounds
+    // (each tick then reads samples at most about one delivery old), seldom
+    // once kSilencioAntesDeEspacar seconds of samples have passed without
+    // sound (each delivery wakes the sound server: idle costs least with
+    // long ones), and seldom before anything has sounded.
+    static constexpr int kEntregaComSomMs = 25;
+    static constexpr int kEntregaEmSilencioMs = 100;
+    static constexpr double kSilencioAntesDeEspacar = 2.0;
+    int periodoEntrega() const {
+        return amostrasSemSom_ < amostrasAteEspacar_ ? kEntregaComSomMs : kEntregaEmSilencioMs;
+    }
+
 protected:
     void Notification(platform::Component* component, Operation operation) override;
 
@@ -61,4 +74,7 @@ private:
     std::function<void()> aoMedir_;
     std::vector<double> amostras_;
     bool novas_ = false;  // samples came since the last estimate
+    // Samples since something last sounded; the limit for periodoEntrega.
+    std::int64_t amostrasAteEspacar_;
+    std::int64_t amostrasSemSom_;
 };
