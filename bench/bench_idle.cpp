@@ -1,7 +1,16 @@
 // What the tuner costs while it waits, measured the way a user runs it: the
 // real quindral started from a private copy of its application folder on a
 // virtual X screen (Xvfb), capturing from a private PulseAudio server whose
-// default source is a 110 Hz sine and whose default sink is a null sink.
+// default source is the monitor of a null sink "mic" (a source that, like a
+// microphone's, delivers as often as its streams ask: PulseAudio's
+// module-sine-source delivers every two seconds whatever is asked) and whose
+// default sink is another null sink.
+//
+// Three runs: idle (mic silent) through the server's own stream, the
+// program's default (the idle_* figures); idle through ALSA's "default" PCM
+// (QUINDRAL_WAVEIN_NATIVE=0, the idle_alsa_* figures); and with a 110 Hz sine
+// playing into "mic" all along, a string sounding, when the program asks for
+// short deliveries (the sounding_* figures).
 // One reference tone is played 5 s after the start (space); after 15 s of
 // warm-up, 30 s are measured from /proc: CPU time (utime + stime) of the
 // program, of its main thread and of the sound server, and the program's
@@ -48,18 +57,27 @@ struct Amostra {
     double programa, principal, servidor, janela, janelaComTimer;
 };
 
-void BM_IdleProgram(benchmark::State& state) {
+// What one run measures.
+struct Caso {
+    const char* prefixo;  // of its figure names
+    bool nativo;          // the sound server's own stream (else ALSA's "default")
+    bool som;             // a sine plays into the microphone
+};
+
+void BM_IdleProgram(benchmark::State& state, Caso caso) {
     const bench::PastaPrivada privada = bench::copiarAplicacao(QUINDRAL_APP_DIR);
     const fs::path &pasta = privada.pasta, &app = privada.app;
     for (auto _ : state) {
         bench::AmbientePrivado ambiente;
-        if (!bench::iniciarAmbiente(privada, 200 + getpid() % 100, {"module-sine-source source_name=sine frequency=110"},
-                                    "sine", ambiente)) {
+        std::vector<std::string> modulos = {"module-null-sink sink_name=mic"};
+        if (caso.som) modulos.push_back("module-sine sink=mic frequency=110");
+        if (!bench::iniciarAmbiente(privada, 200 + getpid() % 100, modulos, "mic.monitor", ambiente)) {
             state.SkipWithError("Xvfb or PulseAudio is not available");
             break;
         }
         const pid_t servidor = ambiente.servidor;
-        const std::vector<std::string>& env = ambiente.env;
+        std::vector<std::string> env = ambiente.env;
+        if (!caso.nativo) env.push_back("QUINDRAL_WAVEIN_NATIVE=0");
 
         const Relogio::time_point inicio = Relogio::now();
         const pid_t p = iniciar({(app / "quindral").string()}, env, app);
@@ -95,10 +113,12 @@ void BM_IdleProgram(benchmark::State& state) {
         const double janelaPct = pct(a.janela, b.janela);
         state.counters["program_pct"] = programa;
         state.counters["server_pct"] = servidorPct;
-        bench::reportFigure("idle_cpu_total_pct", programa + servidorPct, 2);
-        bench::reportFigure("idle_cpu_program_pct", programa, 2);
-        bench::reportFigure("idle_cpu_main_thread_pct", pct(a.principal, b.principal), 2);
-        bench::reportFigure("idle_cpu_sound_server_pct", servidorPct, 2);
+        const std::string n = caso.prefixo;
+        bench::reportFigure(n + "_cpu_total_pct", programa + servidorPct, 2);
+        bench::reportFigure(n + "_cpu_program_pct", programa, 2);
+        bench::reportFigure(n + "_cpu_main_thread_pct", pct(a.principal, b.principal), 2);
+        bench::reportFigure(n + "_cpu_sound_server_pct", servidorPct, 2);
+        if (n != "idle") continue;  // the floor and the memory once, for the default
         bench::reportFigure("idle_cpu_bare_qt_window_pct", janelaPct, 3);
         bench::reportFigure("idle_cpu_bare_qt_window_50ms_timer_pct", pct(a.janelaComTimer, b.janelaComTimer), 3);
         bench::reportFigure("idle_rss_mb", static_cast<double>(kib) / 1024.0, 1);
@@ -110,7 +130,18 @@ void BM_IdleProgram(benchmark::State& state) {
     fs::remove_all(pasta);
 }
 
-BENCHMARK(BM_IdleProgram)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_IdleProgram, native, Caso{"idle", true, false})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_IdleProgram, alsa, Caso{"idle_alsa", false, false})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_IdleProgram, sounding, Caso{"sounding", true, true})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 
