@@ -77,7 +77,7 @@ TEST(MetasLeitura, RealisticRecordingsMeetTheReadingsTargets) {
         {"instrument/clean", 97.0, 1.2, 1.2},      // sampled notes whose partials disagree by 1-3 c
         {"instrument/laptop", 97.0, 2.0, 1.0},
         {"instrument/laptopnoise", 90.0, 2.0, 1.0},
-        {"instrument/quiet", 92.0, 1.2, 2.5},
+        {"instrument/quiet", 97.0, 1.2, 2.5},
         {"glide/clean", 97.0, 0.1, 0.5},
         {"glide/laptop", 97.0, 0.1, 0.5},
     };

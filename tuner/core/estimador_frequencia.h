@@ -30,8 +30,8 @@
 //  - The reading is the fitted fundamental f_1 with its own uncertainty (the
 //    noise's, or the partials' disagreement). It is given only when that is
 //    at most 1 cent, the fundamental or the second partial stands 20 dB clear
-//    of the noise, the partials found are together at least 1.5 capture
-//    steps high (rounding to 8 bits pulls a weaker tone, undithered, by up to
+//    of the noise, the partials found are together at least one capture
+//    step high (rounding to 8 bits pulls a weaker tone, undithered, by up to
 //    a few cents; many partials dither one another), and the
 //    series explains what is heard: not an octave above (even partials with
 //    no odd one) nor an octave below (strong lines halfway between partials).
@@ -81,7 +81,7 @@ public:
     static constexpr double kFaixaCents = 100.0;    // the fundamental, either side of the target
     static constexpr double kAcimaMedianaDb = 20.0;  // the fundamental or 2nd partial above the noise
     static constexpr double kParcialAcimaDb = 15.0;  // any other partial above the noise
-    static constexpr double kAmplitudeMinimaDegraus = 1.5;
+    static constexpr double kAmplitudeMinimaDegraus = 1.0;
     static constexpr double kIncertezaMaximaCents = 1.0;  // no reading less sure than this
     static constexpr double kMovimentoCents = 0.6;  // long and short readings apart: the pitch moves
 
