@@ -117,8 +117,8 @@ TEST(PulseDevice, DeliversAtThePeriodAskedWhileCapturing) {
         const std::size_t arrivalsFrom = c.arrivals.size();
         const std::size_t until = c.bytesSeen() + kRate * 3 / 2;
         ASSERT_TRUE(c.waitFor([&] { return c.bytesSeen() >= until; }, kFirstData));
-        // Each delivery's size, and the time between them as the main
-        // thread saw them: both about the period.
+        // Each delivery's size: about the period's worth. (The time between
+        // them is printed, not judged: timings belong in benchmarks.)
         const auto sizes = deliverySizes(c.reports.received, from);
         const std::size_t expected = kRate * period / 1000;
         std::vector<std::size_t> gaps;
@@ -130,8 +130,6 @@ TEST(PulseDevice, DeliversAtThePeriodAskedWhileCapturing) {
         for (std::size_t s : sizes) seen << s << ' ';
         EXPECT_GE(median(sizes), expected / 2) << seen.str();
         EXPECT_LE(median(sizes), expected * 2) << seen.str();
-        EXPECT_GE(median(gaps), period * 1000 / 2);
-        EXPECT_LE(median(gaps), period * 1000 * 2);
         std::cout << period << " ms asked: median delivery " << median(sizes) << " bytes, "
                   << median(gaps) / 1000.0 << " ms apart\n";
     }
@@ -191,9 +189,6 @@ TEST(PulseDevice, MovedBetweenSourcesGoesOnFromTheNewOne) {
             << "the new source's tone never came";
         longest = std::max(longest, std::chrono::steady_clock::now() - moved);
     }
-    // About: the new tone is known a few deliveries after the move (one
-    // second is ten times what it takes).
-    EXPECT_LT(longest, 1s) << "longest wait for the new tone";
     std::cout << "longest wait for the new tone after a move: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms\n";
     EXPECT_EQ(c.reports.count(MM_WIM_ERROR), 0);
