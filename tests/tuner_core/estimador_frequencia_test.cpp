@@ -39,6 +39,22 @@ struct Som {
         }
         return *this;
     }
+    // A stiff string's first `parciais` partials (B = 1e-4), the n-th 1/n
+    // as high as the first, each fading faster than the one below; the first
+    // `primeiroDb` down besides.
+    Som& serie(double hz, double inicio, double degraus, int parciais, double primeiroDb = 0.0) {
+        const std::size_t de = static_cast<std::size_t>(inicio * kTaxa);
+        for (std::size_t j = de; j < x.size(); ++j) {
+            const double t = double(j - de) / kTaxa;
+            for (int n = 1; n <= parciais; ++n) {
+                const double fn = n * hz * std::sqrt(1.0 + 1e-4 * n * n);
+                if (fn > 0.45 * kTaxa) break;
+                const double a = degraus * kDegrau / n * (n == 1 ? std::pow(10.0, -primeiroDb / 20.0) : 1.0);
+                x[j] += a * std::exp(-t * (0.3 + 0.1 * n)) * std::sin(2 * std::numbers::pi * fn * t + n);
+            }
+        }
+        return *this;
+    }
     // A steady line, as hum is.
     Som& linha(double hz, double degraus) {
         for (std::size_t j = 0; j < x.size(); ++j)
@@ -129,6 +145,29 @@ TEST(EstimadorFrequencia, NoReadingRatherThanAWrongOne) {
             ++blocos;
         }
     }
+}
+
+// A string whose series is not the target's never reads as the target's
+// string: one an octave or a fifth above or below it, however many of its
+// partials fall on the target's.
+TEST(EstimadorFrequencia, AnotherSeriesIsNeverReadAsTheTargetsString) {
+    const double a2 = hzDaNota(45);
+    const struct {
+        const char* nome;
+        double fator;
+    } casos[] = {{"an octave above", 2.0}, {"an octave below", 0.5}, {"a fifth above", 1.5}, {"a fifth below", 2.0 / 3.0}};
+    for (const auto& c : casos) {
+        int blocos = 0;
+        for (const auto& l : ler(Som(3.0).serie(a2 * c.fator, 0.2, 40.0, 12).ruido(0.4), a2)) {
+            EXPECT_FALSE(l) << c.nome << ", block " << blocos << ": " << l->hertz << " Hz";
+            ++blocos;
+        }
+    }
+    // The target's own series, its fundamental 30 dB down as through a
+    // small microphone, reads from the rest of it.
+    const auto leituras = ler(Som(3.0).serie(a2 * 1.002, 0.2, 40.0, 12, 30.0).ruido(0.4), a2);
+    ASSERT_TRUE(leituras.back());
+    EXPECT_NEAR(cents(leituras.back()->hertz, a2 * 1.002 * std::sqrt(1.0 + 1e-4)), 0.0, 0.1);
 }
 
 // Rounding to 8 bits pulls a faint tone that little noise dithers: where
