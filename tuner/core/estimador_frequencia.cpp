@@ -357,13 +357,9 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo)
     int falhas = 0;
     std::array<double, 4> potenciaBaixas{};  // partials 1..3, 0 when not found
     for (int numero = 1; numero <= kParciaisMaximo; ++numero) {
-        if (numero > 1) {
-            if (ajuste) {
-                serie_parciais::ajustar(parciais, numero, previsao);
-            } else {
-                previsao = {melhorF0 * numero, 0.0};
-            }
-        }
+        // The fit of the partials found so far says where this one lies.
+        if (!parciais.empty()) ajuste = serie_parciais::ajustar(parciais, numero, previsao);
+        if (numero > 1 && !ajuste) previsao = {melhorF0 * numero, 0.0};
         const double previsto = previsao.hertz;
         if (previsto > fLimite) break;
         if (numero >= kParciaisAntesDeDesistir && falhas >= kFalhasSeguidas) break;
@@ -410,21 +406,17 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo)
         maiorPotencia = std::max(maiorPotencia, e.potencia);
         if (numero <= 3) potenciaBaixas[std::size_t(numero)] = e.potencia;
         if (numero <= 2 && acima >= kAcimaMedianaDb) confirmada = true;
-        ajuste = serie_parciais::ajustar(parciais);
     }
     // Lines far weaker than the strongest partial are the capture's own
     // distortion, or another string's, more often than this one's.
-    if (parciais.size() > 1) {
-        const std::size_t antes = parciais.size();
-        std::size_t j = 0;
-        for (std::size_t i = 0; i < parciais.size(); ++i)
-            if (potencias_[i] >= maiorPotencia * kAbaixoMaisForte) {
-                parciais[j] = parciais[i];
-                potencias_[j++] = potencias_[i];
-            }
-        parciais.resize(j);
-        if (j != antes) ajuste = serie_parciais::ajustar(parciais);
-    }
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < parciais.size(); ++i)
+        if (potencias_[i] >= maiorPotencia * kAbaixoMaisForte) {
+            parciais[j] = parciais[i];
+            potencias_[j++] = potencias_[i];
+        }
+    parciais.resize(j);
+    ajuste = parciais.empty() ? std::nullopt : serie_parciais::ajustar(parciais);
     if (!ajuste || !confirmada) return std::nullopt;
     if (somaAmplitudes < kAmplitudeMinimaDegraus * degrau_) return std::nullopt;
 
@@ -445,7 +437,7 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo)
     const double referencia = std::max({potenciaBaixas[1], potenciaBaixas[2], potenciaBaixas[3]});
     int meios = 0;
     for (const double fator : {0.5, 1.5, 2.5}) {
-        const double hz = serie_parciais::frequencia(ajuste->f0, ajuste->rigidez, 1) * fator;
+        const double hz = f1 * fator;
         const int k = maisForte(hz - kBuscaMinimaResolucoes * resolucaoHz, hz + kBuscaMinimaResolucoes * resolucaoHz);
         if (k >= 0 && P(k) >= kMeioRelativo * referencia && saliencia(k, mediana(hz)) > 0.0) ++meios;
     }

@@ -123,7 +123,7 @@ std::optional<Ajuste> ajustar(const std::vector<Parcial>& parciais, int proximo,
     // The partials' disagreement: their scatter about the fit beyond what
     // their deviations explain. The prior on B counts as one more
     // observation, so two partials that would need an unlikely B disagree.
-    quadrados += pesoPrior * (c - 0.0) * (c - 0.0);
+    quadrados += pesoPrior * c * c;  // the prior holds c at 0
     const double espalhamento = contados >= 2 ? quadrados / (contados - 1) : 0.0;
     // The floors count as real uncertainty: a reading carried by the upper
     // partials is only as sure as the law holds for them.
