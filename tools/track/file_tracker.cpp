@@ -74,7 +74,8 @@ public:
 
     // The frequency of the precise reading in force for the tick under way.
     std::optional<double> precisaEmVigor() const {
-        return emVigor_ ? std::optional<double>(emVigor_->hertz) : std::nullopt;
+        const std::optional<LeituraPrecisa>& leitura = preciso_.leitura();
+        return leitura ? std::optional<double>(leitura->hertz) : std::nullopt;
     }
 
     // True when the analyser or the precise reading was told of samples
@@ -96,14 +97,13 @@ private:
         clock_.set(inicioDia_ + platform::clock::daysFromSeconds(t.seconds));
         // Taken before the tick so the needle reads the one this line prints.
         preciso_.atualizar();
-        emVigor_ = preciso_.leitura();
         const MedidorAfinacao::Leitura leitura = medidor_.timerTimer();
         t.peak = leitura.pico;
         t.desired = leitura.desejado;
         t.needle = painel_.angulo;
         t.centred = medidor_.centrado();
         t.tuned = painel_.afinadaVisivel;
-        t.leitura = emVigor_;
+        t.leitura = preciso_.leitura();
         if (t.leitura) readings_.push_back({t.seconds, *t.leitura});
         if (t.tuned && !result_.tunedAt) result_.tunedAt = t.seconds;
         ++result_.ticks;
@@ -137,7 +137,6 @@ private:
     long analysed_ = 0;
     bool outOfOrder_ = false;
     TrackResult result_;
-    std::optional<LeituraPrecisa> emVigor_;
     std::vector<std::pair<double, LeituraPrecisa>> readings_;  // tick time, reading
 };
 
