@@ -175,7 +175,10 @@ bool EstimadorFrequencia::ehZumbido(const double* amostras, double omega, int n)
         const Metades m = metadesEm(amostras, n, omega);
         const double acordo = omega * (std::exp2(kAcordoMetadesCents / 1200.0) - 1.0);
         const bool concordam = m.limpas && std::fabs(m.desvios[1] - m.desvios[0]) <= acordo;
-        if (m.constante() && n >= kMaximoAmostras) zumbidoVisto_[r] = total_;
+        // Only the mains' first harmonics prove hum: some harmonic of 50 or
+        // 60 Hz lies within a few cents of many a string's high partials.
+        const bool prova = harmonico <= kHarmonicosProva * kRedes[r];
+        if (m.constante() && n >= kMaximoAmostras && prova) zumbidoVisto_[r] = total_;
         if (m.constante() || !concordam) return true;
     }
     return false;
