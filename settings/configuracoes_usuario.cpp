@@ -47,6 +47,7 @@ ConfiguracoesUsuario::ConfiguracoesUsuario() : nomeArquivo_(nomeDoArquivo()) {
         tipoSistema_ = *tipo;
     }
     diapasao_ = Diapasao::deTexto(ini.readString(kSecao, "diapasao", "")).value_or(Diapasao());
+    modo_ = modo_afinacao::deTexto(ini.readString(kSecao, "modo", "")).value_or(ModoAfinacao::cordas);
 }
 
 std::string ConfiguracoesUsuario::lerIdioma() {
@@ -57,16 +58,18 @@ std::string ConfiguracoesUsuario::lerIdioma() {
 const std::string& ConfiguracoesUsuario::obterIdioma() { return idioma_; }
 
 void ConfiguracoesUsuario::gravar(std::int32_t afinacaoSelecionada, std::int32_t tipoSistema,
-                                  const std::string& idioma, Diapasao diapasao) {
+                                  const std::string& idioma, Diapasao diapasao, ModoAfinacao modo) {
     afinacaoSelecionada_ = afinacaoSelecionada;
     tipoSistema_ = tipoSistema;
     diapasao_ = diapasao;
+    modo_ = modo;
     idioma_ = idioma;
     std::string linhas = "[geral]\r\n"
                          "idioma=" + idioma + "\r\n"
                          "afinacaoSelecionada=" + std::to_string(afinacaoSelecionada) + "\r\n"
                          "tipoSistema=" + std::to_string(tipoSistema) + "\r\n";
     if (!diapasao.padrao()) linhas += "diapasao=" + diapasao.texto() + "\r\n";
+    if (modo != ModoAfinacao::cordas) linhas += std::string("modo=") + modo_afinacao::texto(modo) + "\r\n";
     const std::filesystem::path destino = caminhoArquivo();
     std::error_code erro;
     std::filesystem::create_directories(destino.parent_path(), erro);

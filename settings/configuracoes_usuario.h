@@ -13,7 +13,9 @@
 //     tipoSistema=<frequency-correction mode, decimal>
 // and, only when the concert pitch is not 440.0 Hz, a fifth:
 //     diapasao=<A4 in Hz, one decimal and a point: 442.0>
-// so that at 440.0 the file is the four lines older versions wrote.
+// and, only when the tuner does not aim at strings picked by hand, one more:
+//     modo=<auto | cromatico>
+// so that with the defaults the file is the four lines older versions wrote.
 // Nothing is ever reported: a missing file gives the defaults ("", 0, 0)
 // and a file that cannot be written keeps what it held before.
 
@@ -22,13 +24,15 @@
 #include <string>
 
 #include "tunings/diapasao.h"
+#include "tunings/modo_afinacao.h"
 
 class ConfiguracoesUsuario {
 public:
     // Computes the file name and reads afinacaoSelecionada and tipoSistema
     // (default "0"); when either does not convert as a 32-bit integer, both
     // are 0. Reads diapasao on its own: missing, empty, not a number or
-    // outside 400..480 Hz gives 440.0 and leaves the other two alone.
+    // outside 400..480 Hz gives 440.0 and leaves the other two alone; modo
+    // likewise (any letter case; anything else: strings by hand).
     ConfiguracoesUsuario();
 
     // Reads idioma (default "") into the process-wide language name and
@@ -46,18 +50,20 @@ public:
     std::int32_t obterAfinacaoSelecionada() const { return afinacaoSelecionada_; }
     std::int32_t obterTipoSistema() const { return tipoSistema_; }
     Diapasao obterDiapasao() const { return diapasao_; }
+    ModoAfinacao obterModo() const { return modo_; }
 
     // Stores the values and rewrites the file with the lines above, replacing whatever it held (platform::files::replaceFileContents:
     // a failed write leaves the previous file whole, links are written
     // through, permissions kept); the user's settings folder is created when
     // needed. Failures are ignored and the values are kept in memory.
     void gravar(std::int32_t afinacaoSelecionada, std::int32_t tipoSistema, const std::string& idioma,
-                Diapasao diapasao = Diapasao());
+                Diapasao diapasao = Diapasao(), ModoAfinacao modo = ModoAfinacao::cordas);
 
 private:
     std::string nomeArquivo_;
     std::int32_t afinacaoSelecionada_ = 0;
     std::int32_t tipoSistema_ = 0;
     Diapasao diapasao_;
+    ModoAfinacao modo_ = ModoAfinacao::cordas;
     static std::string idioma_;
 };

@@ -143,6 +143,39 @@ TEST_F(Configuracoes, ConcertPitchIsAFifthLineOnlyWhenNot440) {
     EXPECT_EQ(ler(), quatro);
 }
 
+// The mode: a line of its own only when it is not strings-by-hand, read
+// back, and read forgivingly (a bad word means the default and costs nothing
+// else).
+TEST_F(Configuracoes, ModeIsALineOnlyWhenNotTheDefaultAndIsReadForgivingly) {
+    const std::string quatro = "[geral]\r\nidioma=English\r\nafinacaoSelecionada=1\r\ntipoSistema=0\r\n";
+    const struct {
+        ModoAfinacao modo;
+        const char* extra;
+    } escritos[] = {{ModoAfinacao::cordas, ""},
+                    {ModoAfinacao::automatico, "modo=auto\r\n"},
+                    {ModoAfinacao::cromatico, "modo=cromatico\r\n"}};
+    for (const auto& c : escritos) {
+        ConfiguracoesUsuario().gravar(1, 0, "English", Diapasao(), c.modo);
+        EXPECT_EQ(ler(), quatro + c.extra);
+        EXPECT_EQ(ConfiguracoesUsuario().obterModo(), c.modo);
+    }
+    ConfiguracoesUsuario().gravar(1, 0, "English", Diapasao::deHertz(442.0).value(), ModoAfinacao::automatico);
+    EXPECT_EQ(ler(), quatro + "diapasao=442.0\r\nmodo=auto\r\n");
+
+    const struct {
+        const char* linha;
+        ModoAfinacao modo;
+    } lidos[] = {{"modo=AUTO", ModoAfinacao::automatico}, {"modo = cromatico ", ModoAfinacao::cromatico},
+                 {"modo=", ModoAfinacao::cordas},         {"modo=chromatic", ModoAfinacao::cordas},
+                 {"modo=auto!", ModoAfinacao::cordas}};
+    for (const auto& c : lidos) {
+        escrever(quatro + c.linha + "\r\n");
+        const ConfiguracoesUsuario config;
+        EXPECT_EQ(config.obterModo(), c.modo) << c.linha;
+        EXPECT_EQ(config.obterAfinacaoSelecionada(), 1) << c.linha;
+    }
+}
+
 // A system-wide install: neither the program's folder nor a file in it may
 // be written. The settings live in the user's folder; until they exist
 // there, the file beside the program (if any) is read.
