@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -61,6 +62,9 @@ constexpr double kAcordoMetadesCents = 1.0;
 // seconds, and no steady line on the mains' first kHarmonicosProva
 // harmonics away from the string.
 constexpr int kHarmonicosProva = 4;
+
+// Lines below this are no string's: an onset's growth is summed above it.
+constexpr double kFrequenciaMinimaLinhas = 25.0;
 constexpr double kMemoriaZumbido = 10.0;
 
 }  // namespace
@@ -77,11 +81,18 @@ void EstimadorFrequencia::reiniciar() {
     std::fill(historia_.begin(), historia_.end(), 0.0);
     escrita_ = 0;
     total_ = 0;
+    escritos_ = 0;
+    for (auto& espectro : espectrosQuadros_) espectro.fill(0.0);
+    janeladaTotal_ = -1;
+    crescimentoEm_ = -1;
     inicio_ = 0;
+    inicioNota_ = 0;
     inicioEstavel_ = 0;
-    somaQuadro_ = somaQuadradosQuadro_ = 0.0;
+    somaQuadro_ = somaQuadradosQuadro_ = somaDiferencasQuadro_ = 0.0;
+    ultimaAmostra_ = 0.0;
     amostrasQuadro_ = 0;
     energiasAnteriores_.fill(0.0);
+    ataquesAnteriores_.fill(0.0);
     energiasRecentes_.fill(0.0);
     zumbidoVisto_.fill(kNuncaVisto);
 }
@@ -93,22 +104,32 @@ void EstimadorFrequencia::acrescentar(const double* amostras, int quantidade) {
         historia_[escrita_] = historia_[escrita_ + kMaximoAmostras] = amostras[i];
         if (++escrita_ == kMaximoAmostras) escrita_ = 0;
     }
+    escritos_ += quantidade;
     for (int i = 0; i < quantidade;) {
         const int parte = std::min(quantidade - i, kQuadro - amostrasQuadro_);
         // Two partial sums of each: one would wait on each addition in turn.
-        double soma[2] = {0.0, 0.0}, quadrados[2] = {0.0, 0.0};
+        double soma[2] = {0.0, 0.0}, quadrados[2] = {0.0, 0.0}, diferencas[2] = {0.0, 0.0};
+        double anterior = ultimaAmostra_;
         int j = i;
         for (; j + 2 <= i + parte; j += 2)
             for (int k = 0; k < 2; ++k) {
-                soma[k] += amostras[j + k];
-                quadrados[k] += amostras[j + k] * amostras[j + k];
+                const double x = amostras[j + k];
+                soma[k] += x;
+                quadrados[k] += x * x;
+                diferencas[k] += (x - anterior) * (x - anterior);
+                anterior = x;
             }
         if (j < i + parte) {
-            soma[0] += amostras[j];
-            quadrados[0] += amostras[j] * amostras[j];
+            const double x = amostras[j];
+            soma[0] += x;
+            quadrados[0] += x * x;
+            diferencas[0] += (x - anterior) * (x - anterior);
+            anterior = x;
         }
+        ultimaAmostra_ = anterior;
         somaQuadro_ += soma[0] + soma[1];
         somaQuadradosQuadro_ += quadrados[0] + quadrados[1];
+        somaDiferencasQuadro_ += diferencas[0] + diferencas[1];
         i += parte;
         total_ += parte;
         amostrasQuadro_ += parte;
@@ -123,14 +144,57 @@ void EstimadorFrequencia::fecharQuadro() {
     const double piso = kPisoInicioDegraus * degrau_;
     double referencia = 0.5 * piso * piso;
     for (double anterior : energiasAnteriores_) referencia = std::max(referencia, anterior);
-    if (energia > razaoDb(kSaltoInicioDb) * referencia) inicio_ = total_ - kQuadro;
+    // The same of the differences between samples: a pluck's attack is rich
+    // in high partials, so it shows there even over another string still
+    // ringing louder than a 12 dB rise of the whole would let through.
+    const double ataque = somaDiferencasQuadro_ / kQuadro;
+    double referenciaAtaque = 0.5 * piso * piso;
+    for (double anterior : ataquesAnteriores_) referenciaAtaque = std::max(referenciaAtaque, anterior);
+    const bool subiu = energia > razaoDb(kSaltoInicioDb) * referencia;
+    const bool atacou = ataque > razaoDb(kSaltoInicioDb) * referenciaAtaque && energia > 0.5 * piso * piso;
+    if (subiu) inicio_ = total_ - kQuadro;
+    if (ouvirNotas_) {
+        const double silencio = 0.5 * (kSilencioDegraus * degrau_) * (kSilencioDegraus * degrau_);
+        const bool nova = notaNovaNoEspectro(energia >= silencio);
+        if (subiu || atacou || nova) inicioNota_ = total_ - kQuadro;
+    }
 
     std::rotate(energiasAnteriores_.begin(), energiasAnteriores_.begin() + 1, energiasAnteriores_.end());
     energiasAnteriores_.back() = energia;
+    std::rotate(ataquesAnteriores_.begin(), ataquesAnteriores_.begin() + 1, ataquesAnteriores_.end());
+    ataquesAnteriores_.back() = ataque;
+    somaDiferencasQuadro_ = 0.0;
     std::rotate(energiasRecentes_.begin(), energiasRecentes_.begin() + 1, energiasRecentes_.end());
     energiasRecentes_.back() = energia;
     somaQuadro_ = somaQuadradosQuadro_ = 0.0;
     amostrasQuadro_ = 0;
+}
+
+bool EstimadorFrequencia::notaNovaNoEspectro(bool soando) {
+    std::rotate(espectrosQuadros_.begin(), espectrosQuadros_.begin() + 1, espectrosQuadros_.end());
+    std::array<double, kBinsQuadro>& atual = espectrosQuadros_.back();
+    if (!soando) {
+        atual.fill(0.0);
+        return false;
+    }
+    // The newest kJanelaQuadro samples, up to the end of this frame.
+    if (!transformadaQuadro_) transformadaQuadro_ = std::make_unique<TransformadaReal>(kJanelaQuadro);
+    const int depois = static_cast<int>(escritos_ - total_);
+    janelaQuadro_.aplicar(recentes(depois + kJanelaQuadro), kJanelaQuadro, transformadaQuadro_->entrada());
+    transformadaQuadro_->executar();
+    double maior = 0.0;
+    for (int k = 0; k < kBinsQuadro; ++k) maior = std::max(maior, atual[std::size_t(k)] = transformadaQuadro_->potencia(k));
+    // Lines that rose well above all the frames before carry the new note.
+    double todas = 0.0, novas = 0.0;
+    for (int k = 2; k < kBinsQuadro; ++k) {
+        const double p = atual[std::size_t(k)];
+        if (p < kAbaixoMaisForteQuadro * maior) continue;
+        todas += p;
+        double antes = 0.0;
+        for (std::size_t q = 0; q + 1 < espectrosQuadros_.size(); ++q) antes = std::max(antes, espectrosQuadros_[q][std::size_t(k)]);
+        if (p > razaoDb(kSubidaLinhaDb) * antes) novas += p;
+    }
+    return todas > 0.0 && novas >= kParteNovaQuadro * todas;
 }
 
 const double* EstimadorFrequencia::recentes(int quantidade) const {
@@ -206,15 +270,51 @@ bool EstimadorFrequencia::pertoDeZumbido(const double* amostras, const Transform
             if (k - meia < 1 || k + meia > fft.tamanho() / 2) continue;
             const double pico = fft.potencia(k);
             if (!(pico >= fft.potencia(k - r) && pico >= fft.potencia(k + r))) continue;
-            rascunho_.clear();
-            for (int j = k - meia; j <= k + meia; ++j) rascunho_.push_back(fft.potencia(j));
-            auto meio = rascunho_.begin() + std::ptrdiff_t(rascunho_.size() / 2);
-            std::nth_element(rascunho_.begin(), meio, rascunho_.end());
-            if (pico < razaoDb(kAcimaMedianaDb) * *meio) continue;
+            if (pico < razaoDb(kAcimaMedianaDb) * medianaEm(fft, n, f)) continue;
             if (metadesEm(amostras, n, kDoisPi * f / taxa_).constante()) return true;
         }
     }
     return false;
+}
+
+TransformadaReal& EstimadorFrequencia::transformarRecentes(int n) {
+    int tamanho = kMinimoAmostras;
+    while (tamanho < n) tamanho *= 2;
+    TransformadaReal& fft = transformada(tamanho);
+    // Several targets read in one window (telling strings apart) share its transform.
+    if (transformadaDe_ == &fft && janeladaN_ == n && janeladaTotal_ == total_) return fft;
+    janelada_.resize(static_cast<std::size_t>(n));
+    somaPesos_ = janela_.aplicar(recentes(n), n, janelada_.data());
+    std::copy(janelada_.begin(), janelada_.end(), fft.entrada());
+    std::fill(fft.entrada() + n, fft.entrada() + tamanho, 0.0);
+    fft.executar();
+    transformadaDe_ = &fft;
+    janeladaN_ = n;
+    janeladaTotal_ = total_;
+    return fft;
+}
+
+double EstimadorFrequencia::medianaEm(const TransformadaReal& fft, int n, double hertz) {
+    const int tamanho = fft.tamanho();
+    const double largura = taxa_ / tamanho;
+    const int ultimo = tamanho / 2;
+    const int meia = static_cast<int>(std::ceil(kMeiaFaixaMediana * double(tamanho) / n));
+    const int k = static_cast<int>(std::lround(hertz / largura));
+    const int de = std::max(1, k - meia), ate = std::min(ultimo - 1, k + meia);
+    rascunho_.clear();
+    for (int j = de; j <= ate; ++j) rascunho_.push_back(fft.potencia(j));
+    if (rascunho_.empty()) return 0.0;
+    // Where other strings ring on, their lines crowd the bins around a
+    // partial: the noise there is the level most bins stay above.
+    const double fracao = identificando_ ? kFracaoRuidoIdentificacao : 0.5;
+    auto meio = rascunho_.begin() + std::ptrdiff_t(double(rascunho_.size()) * fracao);
+    std::nth_element(rascunho_.begin(), meio, rascunho_.end());
+    if (!identificando_) return *meio;
+    // Never below the capture's own rounding noise (a step squared over 12
+    // per sample, through the window's weights): a tone made without noise
+    // leaves bins far quieter than any microphone does.
+    const double arredondamento = degrau_ * degrau_ / 12.0 * 0.375 * n;
+    return std::max(*meio, arredondamento);
 }
 
 int EstimadorFrequencia::comprimentoCurto(double alvo) const {
@@ -225,9 +325,10 @@ int EstimadorFrequencia::comprimentoCurto(double alvo) const {
 std::optional<LeituraPrecisa> EstimadorFrequencia::estimar(double alvo) {
     if (!(alvo > 0.0)) return std::nullopt;
     if (alvo != alvoAnterior_) {
-        // Another string: whether its pitch moved is found out afresh.
+        // Another string: whether its pitch moved is found out afresh, from
+        // the note that made it the target when one did.
         alvoAnterior_ = alvo;
-        inicioEstavel_ = inicio_;
+        inicioEstavel_ = ouvirNotas_ ? std::max(inicio_, inicioNota_) : inicio_;
     }
     const int curto = comprimentoCurto(alvo);
     const std::int64_t desdeInicio = total_ - inicio_;
@@ -256,40 +357,32 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::estimar(double alvo) {
 }
 
 std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo) {
+    const std::optional<serie_parciais::Ajuste> ajuste = lerSerie(n, alvo);
+    if (!ajuste) return std::nullopt;
+    const double f1 = ajuste->fundamental;
+    const double incerteza = 1200.0 / std::numbers::ln2 * ajuste->incertezaHz / f1;
+    if (!(incerteza <= kIncertezaMaximaCents)) return std::nullopt;
+    return LeituraPrecisa{f1, 1200.0 * std::log2(f1 / alvo), incerteza};
+}
+
+std::optional<serie_parciais::Ajuste> EstimadorFrequencia::lerSerie(int n, double alvo) {
     candidatoClaro_ = false;
-    int tamanho = kMinimoAmostras;
-    while (tamanho < n) tamanho *= 2;
-    janelada_.resize(static_cast<std::size_t>(n));
-    const double somaPesos = janela_.aplicar(recentes(n), n, janelada_.data());
+    TransformadaReal& fft = transformarRecentes(n);
+    const int tamanho = fft.tamanho();
+    const double somaPesos = somaPesos_;
     const double* janela = janelada_.data();
-    TransformadaReal& fft = transformada(tamanho);
-    std::copy(janelada_.begin(), janelada_.end(), fft.entrada());
-    std::fill(fft.entrada() + n, fft.entrada() + tamanho, 0.0);
-    fft.executar();
 
     // Grid bins are taxa / tamanho apart; a resolution bin (taxa / n) spans
     // porResolucao of them.
     const double largura = taxa_ / tamanho;
     const double resolucaoHz = taxa_ / n;
-    const double porResolucao = double(tamanho) / n;
     const int ultimo = tamanho / 2;
     const double fMinimo = alvo * std::exp2(-kFaixaCents / 1200.0);
     const double fMaximo = alvo * std::exp2(kFaixaCents / 1200.0);
     const double fLimite = std::min(kFracaoNyquist * taxa_, kFrequenciaMaxima);
     if (fMaximo / largura + 2 > ultimo) return std::nullopt;
     auto P = [&](int k) { return fft.potencia(k); };
-    const int meiaMediana = static_cast<int>(std::ceil(kMeiaFaixaMediana * porResolucao));
-
-    // The noise's median level around a frequency.
-    auto mediana = [&](double hertz) {
-        const int k = static_cast<int>(std::lround(hertz / largura));
-        const int de = std::max(1, k - meiaMediana), ate = std::min(ultimo - 1, k + meiaMediana);
-        rascunho_.clear();
-        for (int j = de; j <= ate; ++j) rascunho_.push_back(P(j));
-        auto meio = rascunho_.begin() + std::ptrdiff_t(rascunho_.size() / 2);
-        std::nth_element(rascunho_.begin(), meio, rascunho_.end());
-        return *meio;
-    };
+    auto mediana = [&](double hertz) { return medianaEm(fft, n, hertz); };
     // The strongest local maximum of bins [de, ate]; -1 when none.
     auto maisForte = [&](double deHz, double ateHz) {
         const int de = std::max(2, static_cast<int>(std::ceil(deHz / largura)));
@@ -391,13 +484,13 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo)
         // survive, and again where the refinement ends: a short window's
         // coarse peak may lie too far off the mains harmonic to be tested.
         double omega = kDoisPi * (k + parabola(k)) / tamanho;
-        if (ehZumbido(recentes(n), omega, n)) continue;
+        if (!identificando_ && ehZumbido(recentes(n), omega, n)) continue;
         PontoEspectral e;
         if (!refinarPico(janela, n, omega, e)) continue;
-        if (ehZumbido(recentes(n), omega, n)) continue;
+        if (!identificando_ && ehZumbido(recentes(n), omega, n)) continue;
         const double hertz = omega * taxa_ / kDoisPi;
         if (std::fabs(hertz - previsto) > meia + resolucaoHz) continue;
-        if (pertoDeZumbido(recentes(n), fft, hertz, n, hertz / numero)) continue;
+        if (!identificando_ && pertoDeZumbido(recentes(n), fft, hertz, n, hertz / numero)) continue;
         // The spread the noise around the partial gives it: the median bin
         // of a noise periodogram lies at ln 2 of its mean level.
         const double desvio = janela_.desvioPico(e, ruido / std::numbers::ln2) / omega * hertz;
@@ -445,8 +538,92 @@ std::optional<LeituraPrecisa> EstimadorFrequencia::lerJanela(int n, double alvo)
         if (k >= 0 && P(k) >= kMeioRelativo * referencia && saliencia(k, mediana(hz)) > 0.0) ++meios;
     }
     if (meios >= 2) return std::nullopt;
+    return ajuste;
+}
 
-    const double incerteza = 1200.0 / std::numbers::ln2 * ajuste->incertezaHz / f1;
-    if (!(incerteza <= kIncertezaMaximaCents)) return std::nullopt;
-    return LeituraPrecisa{f1, 1200.0 * std::log2(f1 / alvo), incerteza};
+std::optional<EstimadorFrequencia::SerieNova> EstimadorFrequencia::serieNova(double alvo, int n) {
+    if (!(alvo > 0.0) || n < kQuadro || n > kMaximoAmostras || total_ - inicioNota_ < n) return std::nullopt;
+    identificando_ = true;
+    const std::optional<serie_parciais::Ajuste> ajuste = lerSerie(n, alvo);
+    identificando_ = false;
+    if (!ajuste) return std::nullopt;
+    const double total = crescimentoTotal(n);
+    const bool antes = anterioresValidos_;
+    // Amplitudes in capture steps: the window's weights scale both stretches alike.
+    const double escala = 4.0 / (somaPesos_ * somaPesos_ * degrau_ * degrau_);
+    SerieNova serie{ajuste->fundamental, 0.0, 0.0, false};
+    for (std::size_t i = 0; i < parciais_.size(); ++i) {
+        const double omega = kDoisPi * parciais_[i].hertz / taxa_;
+        const double depois = potencias_[i];
+        const double anterior = antes ? espectroEm(anteriores_.data(), n, omega).potencia : 0.0;
+        serie.crescimento += std::max(0.0, depois - anterior) * escala;
+        if (parciais_[i].numero <= 2 && depois >= razaoDb(kCrescimentoBaixasDb) * anterior) serie.baixasCresceram = true;
+    }
+    serie.parte = total > 0.0 ? serie.crescimento / total : 0.0;
+    return serie;
+}
+
+double EstimadorFrequencia::crescimentoTotal(int n) {
+    if (crescimentoN_ == n && crescimentoEm_ == total_) return crescimento_;
+    const TransformadaReal& depois = transformarRecentes(n);
+    const int tamanho = depois.tamanho();
+    // The same stretch before the onset, when the history still holds it;
+    // otherwise what sounded before is taken as silence. It ends a spectrum
+    // frame's window before the onset's frame: a soft attack is heard there
+    // a frame or two late.
+    const std::int64_t atras = total_ - inicioNota_ + kJanelaQuadro;
+    anterioresValidos_ = atras + n <= kMaximoAmostras;
+    if (anterioresValidos_) {
+        anteriores_.resize(static_cast<std::size_t>(n));
+        janela_.aplicar(recentes(static_cast<int>(atras) + n), n, anteriores_.data());
+        if (!transformadaAnterior_ || transformadaAnterior_->tamanho() != tamanho)
+            transformadaAnterior_ = std::make_unique<TransformadaReal>(tamanho);
+        std::copy(anteriores_.begin(), anteriores_.end(), transformadaAnterior_->entrada());
+        std::fill(transformadaAnterior_->entrada() + n, transformadaAnterior_->entrada() + tamanho, 0.0);
+        transformadaAnterior_->executar();
+    }
+    // Every line standing clear, where partials are looked for, by what it
+    // gained: each counts its peak, as a partial of a series does.
+    const double largura = taxa_ / tamanho;
+    const int de = std::max(2, static_cast<int>(std::ceil(kFrequenciaMinimaLinhas / largura)));
+    const int ate = std::min(tamanho / 2 - 2,
+                             static_cast<int>(std::min(kFracaoNyquist * taxa_, kFrequenciaMaxima) / largura));
+    double soma = 0.0;
+    identificando_ = true;
+    for (int k = de; k <= ate; ++k) {
+        const double p = depois.potencia(k);
+        if (!(p > depois.potencia(k - 1) && p >= depois.potencia(k + 1))) continue;
+        const double anterior = anterioresValidos_ ? transformadaAnterior_->potencia(k) : 0.0;
+        if (p <= anterior || p < razaoDb(kParcialAcimaDb) * medianaEm(depois, n, k * largura)) continue;
+        soma += p - anterior;
+    }
+    identificando_ = false;
+    crescimentoN_ = n;
+    crescimentoEm_ = total_;
+    crescimento_ = soma * 4.0 / (somaPesos_ * somaPesos_ * degrau_ * degrau_);
+    return crescimento_;
+}
+
+std::vector<double> EstimadorFrequencia::linhasFortes(int n, int quantas) {
+    std::vector<double> linhas;
+    if (n < kQuadro || n > kMaximoAmostras || quantas <= 0) return linhas;
+    const TransformadaReal& fft = transformarRecentes(n);
+    const int tamanho = fft.tamanho();
+    const double largura = taxa_ / tamanho;
+    const int ultimo = std::min(tamanho / 2 - 2, static_cast<int>(kFracaoNyquist * taxa_ / largura));
+    auto P = [&](int k) { return fft.potencia(k); };
+    std::vector<std::pair<double, int>> picos;  // power, bin
+    for (int k = 2; k <= ultimo; ++k)
+        if (P(k) > P(k - 1) && P(k) >= P(k + 1)) picos.emplace_back(P(k), k);
+    std::sort(picos.begin(), picos.end(), std::greater<>());
+    for (const auto& [potencia, k] : picos) {
+        if (static_cast<int>(linhas.size()) >= quantas) break;
+        if (potencia < razaoDb(kAcimaMedianaDb) * medianaEm(fft, n, k * largura)) continue;
+        double offset = 0.0;
+        const double l0 = std::log(P(k - 1)), l1 = std::log(potencia), l2 = std::log(P(k + 1));
+        const double curva = l0 - 2.0 * l1 + l2;
+        if (std::isfinite(curva) && curva < 0.0) offset = std::clamp(0.5 * (l0 - l2) / curva, -0.5, 0.5);
+        linhas.push_back((k + offset) * largura);
+    }
+    return linhas;
 }

@@ -111,15 +111,70 @@ public:
                            [&](double e) { return e >= piso; });
     }
 
-    // Samples since the last onset (or since the start), for tests.
+    // Samples since the last onset (or since the start).
     std::int64_t amostrasDesdeInicio() const { return total_ - inicio_; }
+
+    // Listening for notes, for telling which string or note was plucked
+    // (off by default: it costs a small transform per frame while something
+    // sounds). Besides the onsets above, a frame's attack (the energy of its
+    // differences from sample to sample rising 12 dB: a pluck's high partials,
+    // heard over another string still ringing) and strong lines the frames
+    // before did not have (notaNovaNoEspectro: a string plucked while another
+    // rings as loud) start a new note. A target set after such a note reads
+    // from its start.
+    void definirOuvirNotas(bool ouvir) { ouvirNotas_ = ouvir; }
+    // Sample number (counted since reiniciar) where the newest note began,
+    // and samples since: they change exactly when a new note is heard.
+    std::int64_t inicioNota() const { return inicioNota_; }
+    std::int64_t amostrasDesdeNota() const { return total_ - inicioNota_; }
+
+    // Telling which string or note was plucked. A series near `alvo` (as
+    // estimar finds it, but with no limit on its uncertainty) in the newest
+    // `n` samples, all of them after the onset, and how much it grew from
+    // the same stretch just before the onset: `crescimento` sums, over its
+    // partials, the power each gained (in squared capture steps), and
+    // `baixasCresceram` says whether its fundamental or 2nd partial gained
+    // kCrescimentoBaixasDb or more; `parte`, how much of what grew at the
+    // onset in every line standing clear it explains. A string plucked now explains the
+    // growth from its lowest partial up; one ringing on from before, or one
+    // whose series merely shares partials with the plucked one, does not.
+    // Nothing when no series stands there or fewer than `n` samples
+    // followed the note's start (inicioNota).
+    struct SerieNova {
+        double fundamental = 0.0;  // Hz
+        double crescimento = 0.0;
+        double parte = 0.0;  // of the growth of every line standing clear (about 1: all of it)
+        bool baixasCresceram = false;
+    };
+    static constexpr double kCrescimentoBaixasDb = 3.0;
+    std::optional<SerieNova> serieNova(double alvo, int n);
+    // The frequencies (Hz) of the strongest lines of the newest `n` samples
+    // standing kAcimaMedianaDb above the level around them, strongest first,
+    // at most `quantas`: where to look for a note nothing names in advance.
+    std::vector<double> linhasFortes(int n, int quantas);
 
 private:
     void fecharQuadro();
     const double* recentes(int quantidade) const;  // the newest samples, oldest first
     int comprimentoCurto(double alvo) const;
-    // The series near `alvo` in the newest `n` samples.
+    // The series near `alvo` in the newest `n` samples: the reading, when
+    // it is sure enough.
     std::optional<LeituraPrecisa> lerJanela(int n, double alvo);
+    // The same series' fit, however unsure; its partials and their powers
+    // are left in parciais_ and potencias_.
+    std::optional<serie_parciais::Ajuste> lerSerie(int n, double alvo);
+    // The newest `n` samples under the window (janelada_, somaPesos_) and
+    // transformed; asked again with nothing new, the transform is reused.
+    TransformadaReal& transformarRecentes(int n);
+    // The median power of the bins within kMeiaFaixaMediana resolution bins
+    // of `hertz` (a lower quantile while identificando_): the noise's level
+    // there.
+    double medianaEm(const TransformadaReal& fft, int n, double hertz);
+    // Sum of what every line standing clear in the newest `n` samples gained
+    // from the same stretch before the onset (in squared capture steps);
+    // leaves that stretch in anteriores_. Asked again with nothing new, the
+    // sum is reused.
+    double crescimentoTotal(int n);
     // A line at omega in the older and newer halves of the window: each
     // half's level and the Newton step from omega to its own peak.
     struct Metades {
@@ -142,12 +197,32 @@ private:
     int escrita_ = 0;               // where the next sample goes
     std::int64_t total_ = 0;        // samples since reiniciar
     std::int64_t inicio_ = 0;       // sample number where the current note began
+    std::int64_t inicioNota_ = 0;   // the same, listening for notes (definirOuvirNotas)
+    bool ouvirNotas_ = false;
     std::int64_t inicioEstavel_ = 0;  // sample number since which the pitch has held
     double alvoAnterior_ = 0.0;     // the target of the last estimate
 
     // The frame being filled, and the energies of the frames before it.
     double somaQuadro_ = 0.0;
     double somaQuadradosQuadro_ = 0.0;
+    double somaDiferencasQuadro_ = 0.0;  // of (x[i] - x[i-1])^2
+    double ultimaAmostra_ = 0.0;
+    std::array<double, kQuadrosAnteriores> ataquesAnteriores_{};  // their energies, frame by frame
+    std::int64_t escritos_ = 0;  // samples put in the history (total_ counts those framed)
+    // A new note in the spectrum: over kJanelaQuadro samples ending with
+    // each frame, the lines within kAbaixoMaisForteQuadro of the strongest
+    // that rose kSubidaLinhaDb over each of the frames before carry at
+    // least kParteNovaQuadro of their power. A string plucked while another
+    // rings as loud shows there, though neither level nor attack jumps.
+    static constexpr int kJanelaQuadro = 512;
+    static constexpr int kBinsQuadro = 187;  // up to 4 kHz
+    static constexpr double kAbaixoMaisForteQuadro = 1e-3;
+    static constexpr double kSubidaLinhaDb = 9.0;
+    static constexpr double kParteNovaQuadro = 0.25;
+    bool notaNovaNoEspectro(bool soando);
+    std::array<std::array<double, kBinsQuadro>, kQuadrosAnteriores + 1> espectrosQuadros_{};  // newest last
+    std::unique_ptr<TransformadaReal> transformadaQuadro_;
+    JanelaHann janelaQuadro_;
     int amostrasQuadro_ = 0;
     std::array<double, kQuadrosAnteriores> energiasAnteriores_{};
     // The energies of the newest frames, newest last: the silence check.
@@ -156,6 +231,24 @@ private:
     bool candidatoClaro_ = false;  // the last window read held a confirmable candidate
 
     std::vector<double> janelada_;  // the window's samples, mean removed and weighted
+    double somaPesos_ = 0.0;        // of the window over janelada_
+    const TransformadaReal* transformadaDe_ = nullptr;  // holding janelada_'s transform
+    int janeladaN_ = 0;
+    std::int64_t janeladaTotal_ = -1;
+    std::vector<double> anteriores_;  // the stretch before an onset, windowed
+    bool anterioresValidos_ = false;  // the history held it
+    std::unique_ptr<TransformadaReal> transformadaAnterior_;  // its transform
+    // What grew at the onset over the newest crescimentoN_ samples, as of
+    // sample crescimentoEm_ (see crescimentoTotal).
+    int crescimentoN_ = 0;
+    std::int64_t crescimentoEm_ = -1;
+    double crescimento_ = 0.0;
+    // Telling strings apart (serieNova): the noise level around a
+    // frequency is the level kFracaoRuidoIdentificacao of the bins there lie
+    // below (not their median), and hum is not looked for: it does not grow
+    // at an onset.
+    bool identificando_ = false;
+    static constexpr double kFracaoRuidoIdentificacao = 0.1;
     JanelaHann janela_;
     JanelaHann janelaMetade_;       // for the halves of a window
     std::vector<double> rascunho_;

@@ -50,24 +50,46 @@ bool MedidorAfinacao::cordaValida() const {
     return afinacao_ && cordaSelecionada_ >= 0 && cordaSelecionada_ < afinacao_->obterNumeroCordas();
 }
 
+double MedidorAfinacao::correcaoPara(double alvo) const {
+    const double largura = larguraBin();
+    const int bins = espectro_.tamanho() / 2;
+    // The distance shrinks bin by bin, then grows: strict "<" keeps the
+    // lower bin at an exact tie.
+    double melhor = 2000000.0;
+    for (int j = 0; j < bins; ++j) {
+        const double d = alvo - j * largura;
+        if (std::fabs(d) < std::fabs(melhor)) melhor = d;
+    }
+    return bins > 0 ? melhor : 0.0;
+}
+
 void MedidorAfinacao::calcularCorrecoes() {
     tamanhoCorrecoes_ = espectro_.tamanho();
     correcoes_.clear();
+    if (alvoLivre_) correcaoLivre_ = correcaoPara(*alvoLivre_);
     if (!afinacao_) return;
-    const double largura = larguraBin();
-    const int bins = tamanhoCorrecoes_ / 2;
     correcoes_.resize(static_cast<std::size_t>(afinacao_->obterNumeroCordas()), 0.0);
-    for (std::size_t k = 0; k < correcoes_.size(); ++k) {
-        const double alvo = alvos_.frequencia(static_cast<std::int32_t>(k));
-        // The distance shrinks bin by bin, then grows: strict "<" keeps the
-        // lower bin at an exact tie.
-        double melhor = 2000000.0;
-        for (int j = 0; j < bins; ++j) {
-            const double d = alvo - j * largura;
-            if (std::fabs(d) < std::fabs(melhor)) melhor = d;
-        }
-        correcoes_[k] = bins > 0 ? melhor : 0.0;
-    }
+    for (std::size_t k = 0; k < correcoes_.size(); ++k)
+        correcoes_[k] = correcaoPara(alvos_.frequencia(static_cast<std::int32_t>(k)));
+}
+
+void MedidorAfinacao::definirAlvoLivre(std::optional<double> alvo) {
+    livre_ = true;
+    alvoLivre_ = alvo && *alvo > 0.0 ? alvo : std::nullopt;
+    if (!alvoLivre_) return;
+    faixaLivre_ = nota::faixa(*alvoLivre_);
+    correcaoLivre_ = correcaoPara(*alvoLivre_);
+}
+
+void MedidorAfinacao::usarCordas() {
+    livre_ = false;
+    alvoLivre_.reset();
+}
+
+std::optional<double> MedidorAfinacao::alvoMedido() const {
+    if (livre_) return alvoLivre_;
+    if (!cordaValida()) return std::nullopt;
+    return alvos_.frequencia(cordaSelecionada_);
 }
 
 double MedidorAfinacao::correcao(int corda) const {
@@ -76,14 +98,14 @@ double MedidorAfinacao::correcao(int corda) const {
 }
 
 double MedidorAfinacao::frequenciaPico() const {
-    if (!cordaValida()) return 0.0;
+    if (!alvoMedido()) return 0.0;
     const double largura = larguraBin();
     const int bins = espectro_.tamanho() / 2;
     int melhorIndice = 0;
     double melhorMagnitude = 0.0;
     for (int i = 0; i < bins; ++i) {
         const auto f = static_cast<std::int32_t>(i * largura);  // whole hertz, toward zero
-        if (!alvos_.pertence(f, cordaSelecionada_)) continue;
+        if (livre_ ? !faixaLivre_.contem(static_cast<double>(f)) : !alvos_.pertence(f, cordaSelecionada_)) continue;
         const double m = espectro_.magnitude(i);
         if (m > melhorMagnitude) {
             melhorIndice = i;
@@ -126,17 +148,18 @@ MedidorAfinacao::Leitura MedidorAfinacao::timerTimer() {
     std::optional<double> precisa = frequenciaPrecisa_ ? frequenciaPrecisa_() : std::nullopt;
     if (precisa && !(std::isfinite(*precisa) && *precisa > 0.0)) precisa.reset();
 
-    if (!cordaValida() || espectro_.tamanho() < 2) return leitura;
+    const std::optional<double> medido = alvoMedido();
+    if (!medido || espectro_.tamanho() < 2) return leitura;
     if (espectro_.tamanho() != tamanhoCorrecoes_) calcularCorrecoes();
 
     double pico = precisa ? *precisa : frequenciaPico();
     if (tipoSistema_ == 1) pico += larguraBin();
     if (tipoSistema_ == 2) pico -= larguraBin();
 
-    const double alvo = alvos_.frequencia(cordaSelecionada_);
+    const double alvo = *medido;
+    const double correcaoBin = livre_ ? correcaoLivre_ : correcao(cordaSelecionada_);
     // Only a bin frequency needs the distance from the target to its nearest bin.
-    const double desejado = precisa ? -(pico - alvo) * kGrausPorHertz
-                                    : -((pico - alvo) + correcao(cordaSelecionada_)) * kGrausPorHertz;
+    const double desejado = precisa ? -(pico - alvo) * kGrausPorHertz : -((pico - alvo) + correcaoBin) * kGrausPorHertz;
     leitura = {true, pico, desejado};
 
     const double anterior = painel_.anguloPonteiro();

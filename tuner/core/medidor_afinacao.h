@@ -86,6 +86,13 @@ public:
     void definirAfinacao(const Afinacao* afinacao);
     // 0-based index into the current tuning; one out of range measures nothing.
     void definirCordaSelecionada(int corda) { cordaSelecionada_ = corda; }
+    // Chromatic: the tick measures against `alvo` (Hz, > 0), band and
+    // correction as a string's with that target, instead of the selected
+    // string; with nothing (no note heard yet) the tick measures nothing.
+    // usarCordas goes back to the tuning's strings.
+    void definirAlvoLivre(std::optional<double> alvo);
+    void usarCordas();
+    bool alvoLivreAtivo() const { return livre_; }
     // 1: measured frequency + one bin width; 2: minus one; other: unchanged.
     void definirTipoSistema(int tipoSistema) { tipoSistema_ = tipoSistema; }
     // The concert pitch every target follows. Recomputes the targets and
@@ -120,6 +127,10 @@ public:
 
 private:
     bool cordaValida() const;
+    // The target measured against (free or the selected string's); nothing
+    // when the tick measures nothing.
+    std::optional<double> alvoMedido() const;
+    double correcaoPara(double alvo) const;  // target minus its nearest searched bin
     void verificarRegularidade(double agora);
     void limparAfinada();
 
@@ -136,6 +147,10 @@ private:
     int tipoSistema_ = 0;
     std::vector<double> correcoes_;  // one per string of the tuning
     int tamanhoCorrecoes_ = 0;       // N the corrections were computed for
+    bool livre_ = false;             // chromatic: alvoLivre_ instead of a string
+    std::optional<double> alvoLivre_;
+    nota::Faixa faixaLivre_;
+    double correcaoLivre_ = 0.0;
 
     bool verificandoDoubleBuffer_ = true;
     double ultimoTick_ = 0.0;  // 0: none yet

@@ -7,6 +7,8 @@
 MedidorPreciso::MedidorPreciso(TRecorder& gravador, double taxaAmostragem, double degrau)
     : gravador_(&gravador),
       estimador_(taxaAmostragem, degrau),
+      seletorCorda_(taxaAmostragem),
+      seletorNota_(taxaAmostragem),
       amostrasAteEspacar_(static_cast<std::int64_t>(kSilencioAntesDeEspacar * taxaAmostragem)),
       amostrasSemSom_(amostrasAteEspacar_) {
     gravador.AddListener(makeAudioListener(this, &MedidorPreciso::aoGravador));
@@ -48,11 +50,32 @@ void MedidorPreciso::acrescentar(const int* valores, int quantidade) {
     amostrasSemSom_ = estimador_.somPresente() ? 0 : std::min(amostrasSemSom_ + quantidade, amostrasAteEspacar_);
 }
 
+void MedidorPreciso::definirModo(ModoAfinacao modo) {
+    modo_ = modo;
+    estimador_.definirOuvirNotas(modo != ModoAfinacao::cordas);
+    seletorCorda_.esquecer();
+    seletorNota_.esquecer();
+}
+
+void MedidorPreciso::escolher(std::optional<int> escolha) {
+    if (escolha && aoEscolher_) aoEscolher_(*escolha);
+}
+
 void MedidorPreciso::atualizar() {
     if (!novas_) return;
     if (assistenteAtivo_ && assistenteAtivo_()) return;
     novas_ = false;
+    if (modo_ == ModoAfinacao::automatico) escolher(seletorCorda_.avaliar(estimador_));
+    if (modo_ == ModoAfinacao::cromatico) escolher(seletorNota_.avaliar(estimador_));
     leitura_ = alvo_ ? estimador_.estimar(*alvo_) : std::nullopt;
+    if (modo_ == ModoAfinacao::cromatico) {
+        if (const std::optional<int> vizinha = seletorNota_.acompanhar(leitura_)) {
+            // Read again at the neighbour, so no tick shows a note more than
+            // a semitone off.
+            escolher(vizinha);
+            leitura_ = alvo_ ? estimador_.estimar(*alvo_) : std::nullopt;
+        }
+    }
     avisar();
 }
 

@@ -8,12 +8,23 @@
 //
 // The device opening again (aeOpen) starts the history afresh, as the
 // analyser's does; a new target drops the reading until the next tick.
+//
+// Modes (ModoAfinacao). With strings picked by hand (the default) the target
+// is whatever the owner gives. In auto mode each tick first asks the
+// SeletorCorda whether a new onset's string is known; in chromatic mode the
+// SeletorNota which note sounds, and after the reading whether it strayed to
+// a neighbour. Either answer goes to the owner (definirAoEscolher), who
+// aims at it (definirAlvo) before the tick reads.
 // While the setup assistant is the active window the samples still enter
 // the history but nothing is estimated and the reading is left as it was.
 
 #include "audio/audio_listener.h"
 #include "platform/core/component.h"
 #include "tuner/core/estimador_frequencia.h"
+#include "tuner/core/seletor_corda.h"
+#include "tuner/core/seletor_nota.h"
+#include "tunings/diapasao.h"
+#include "tunings/modo_afinacao.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +48,22 @@ public:
     void definirAssistenteAtivo(std::function<bool()> assistenteAtivo);
     // Told after every tick that estimated and whenever the reading is dropped.
     void definirAoMedir(std::function<void()> aoMedir);
+
+    // What the tuner aims at. Switching mode forgets the string or note
+    // found so far; the onset under way may be looked at again.
+    void definirModo(ModoAfinacao modo);
+    ModoAfinacao modo() const { return modo_; }
+    // Auto mode: the targets (Hz) of the tuning's strings, in its order.
+    void definirCordas(std::vector<double> alvos) { seletorCorda_.definirAlvos(std::move(alvos)); }
+    // Chromatic mode: the concert pitch the notes follow.
+    void definirDiapasao(Diapasao diapasao) { seletorNota_.definirDiapasao(diapasao); }
+    // Told, during a tick, the index of the string plucked (auto) or the
+    // MIDI note heard (chromatic) whenever it changes.
+    void definirAoEscolher(std::function<void(int)> aoEscolher) { aoEscolher_ = std::move(aoEscolher); }
+    // Chromatic mode: the note aimed at, or nothing before the first.
+    std::optional<int> notaCromatica() const { return seletorNota_.nota(); }
+    // The target of MIDI note `nota` at the concert pitch in force, Hz.
+    double alvoNota(int nota) const { return seletorNota_.alvo(nota); }
 
     // The newest `quantidade` samples, oldest first, as TRecorder::OnFresh
     // gives them.
@@ -65,6 +92,7 @@ protected:
 private:
     void aoGravador(platform::Component* sender, TAudioEvent event);
     void avisar();
+    void escolher(std::optional<int> escolha);
 
     TRecorder* gravador_;
     EstimadorFrequencia estimador_;
@@ -72,6 +100,10 @@ private:
     std::optional<LeituraPrecisa> leitura_;
     std::function<bool()> assistenteAtivo_;
     std::function<void()> aoMedir_;
+    std::function<void(int)> aoEscolher_;
+    ModoAfinacao modo_ = ModoAfinacao::cordas;
+    SeletorCorda seletorCorda_;
+    SeletorNota seletorNota_;
     std::vector<double> amostras_;
     bool novas_ = false;  // samples came since the last estimate
     // Samples since something last sounded; the limit for periodoEntrega.
