@@ -78,6 +78,9 @@ public:
         return leitura ? std::optional<double>(leitura->hertz) : std::nullopt;
     }
 
+    // The string's MIDI note (auto) or the note (chromatic) now aimed at.
+    void escolher(int nota) { escolha_ = nota; }
+
     // True when the analyser or the precise reading was told of samples
     // before the ticks due ahead of them.
     bool outOfOrder() const { return outOfOrder_; }
@@ -104,6 +107,7 @@ private:
         t.centred = medidor_.centrado();
         t.tuned = painel_.afinadaVisivel;
         t.leitura = preciso_.leitura();
+        t.escolha = escolha_;
         if (t.leitura) readings_.push_back({t.seconds, *t.leitura});
         if (t.tuned && !result_.tunedAt) result_.tunedAt = t.seconds;
         ++result_.ticks;
@@ -137,6 +141,7 @@ private:
     long analysed_ = 0;
     bool outOfOrder_ = false;
     TrackResult result_;
+    std::optional<int> escolha_;
     std::vector<std::pair<double, LeituraPrecisa>> readings_;  // tick time, reading
 };
 
@@ -185,10 +190,13 @@ void playToEnd(TRecorder& recorder, const std::filesystem::path& file) {
 
 TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& options,
                       const std::function<void(const TrackTick&)>& onTick) {
-    if (options.note < 0 || options.note > 126)
-        throw std::invalid_argument("note " + std::to_string(options.note) + " is outside 0 to 126");
+    const bool auto_ = options.modo == ModoAfinacao::automatico;
+    const std::vector<int> notas = auto_ ? options.notas : std::vector<int>{options.note};
+    if (notas.empty()) throw std::invalid_argument("a tuning without strings");
+    for (const int nota : notas)
+        if (nota < 0 || nota > 126) throw std::invalid_argument("note " + std::to_string(nota) + " is outside 0 to 126");
     const FileInput input(file);
-    const Afinacao afinacao = Afinacao::criar("", "", {options.note});
+    const Afinacao afinacao = Afinacao::criar("", "", std::vector<std::int32_t>(notas.begin(), notas.end()));
 
     TRecorder recorder;
     TFFT fft;
@@ -209,6 +217,29 @@ TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& opt
     MedidorPreciso preciso(recorder, kRate, captura_afinador::kDegrauAmostra);
     preciso.definirAlvo(medidor.alvo(0));
     TickDriver driver(medidor, painel, preciso, clock, options.inicioDia, onTick);
+    // The modes aim as the window does: a string selected silently, or a note
+    // of no string.
+    preciso.definirModo(options.modo);
+    preciso.definirDiapasao(options.diapasao);
+    if (auto_) {
+        std::vector<double> alvos;
+        for (std::size_t k = 0; k < notas.size(); ++k) alvos.push_back(*medidor.alvo(static_cast<int>(k)));
+        preciso.definirCordas(alvos);
+        driver.escolher(notas[0]);  // string 0 is selected until a pluck says otherwise
+        preciso.definirAoEscolher([&](int corda) {
+            medidor.definirCordaSelecionada(corda);
+            preciso.definirAlvo(medidor.alvo(corda));
+            driver.escolher(notas[static_cast<std::size_t>(corda)]);
+        });
+    } else if (options.modo == ModoAfinacao::cromatico) {
+        medidor.definirAlvoLivre(std::nullopt);
+        preciso.definirAlvo(std::nullopt);
+        preciso.definirAoEscolher([&](int nota) {
+            medidor.definirAlvoLivre(preciso.alvoNota(nota));
+            preciso.definirAlvo(preciso.alvoNota(nota));
+            driver.escolher(nota);
+        });
+    }
     if (!options.agulhaClassica) medidor.definirFrequenciaPrecisa([&driver] { return driver.precisaEmVigor(); });
     recorder.AddListener(makeAudioListener(&driver, &TickDriver::onRecorder));
     fft.AddListener(makeAudioListener(&driver, &TickDriver::onSpectrum));

@@ -16,7 +16,10 @@
 //     reading from the chunks that ended strictly before it;
 //   - that same reading's frequency is what the needle measures on the tick,
 //     when there is one (the window does the same), unless agulhaClassica
-//     asks for the needle on the spectrum's bins alone.
+//     asks for the needle on the spectrum's bins alone;
+//   - in auto mode the strings are the tuning's (`notas`) and the one
+//     plucked is selected as the window selects it; in chromatic mode the
+//     needle and the reading aim at the note heard.
 //
 // Needs a QCoreApplication (the recorder's reports arrive through its event
 // loop); runs the loop itself until the file has been played.
@@ -24,11 +27,13 @@
 #include "tuner/core/estimador_frequencia.h"
 #include "tuner/core/ouvinte_diapasao.h"
 #include "tunings/diapasao.h"
+#include "tunings/modo_afinacao.h"
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 struct TrackTick {
     double seconds = 0.0;   // tick time in the audio
@@ -38,6 +43,10 @@ struct TrackTick {
     bool centred = false;   // the centre flag after the tick
     bool tuned = false;     // tuned indication visible after the tick
     std::optional<LeituraPrecisa> leitura;  // the precise reading in force
+    // Auto: MIDI note of the selected string (string 0 until a pluck
+    // selects another); chromatic: the note aimed at, nothing before the
+    // first; with strings picked by hand, nothing.
+    std::optional<int> escolha;
 };
 
 struct TrackResult {
@@ -62,6 +71,8 @@ struct TrackOptions {
     double inicioDia = 0.5;
     Diapasao diapasao;     // the concert pitch the note's target follows
     bool agulhaClassica = false;  // the needle ignores the precise reading
+    ModoAfinacao modo = ModoAfinacao::cordas;
+    std::vector<int> notas;  // auto: the tuning's strings (MIDI notes, 0..126); `note` is unused
 };
 
 // Plays `file` once through the measuring path; `onTick` (may be empty) sees

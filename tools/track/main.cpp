@@ -7,6 +7,14 @@
 // that precise reading's frequency when there is one, as the window's does;
 // --agulha-classica keeps it on the spectrum's strongest bin throughout.
 //
+// quindral-track FILE --auto [--afinacao N] [...] picks no NOTE: the strings
+// are those of tuning N of the tunings file beside the program (0, the first,
+// by default) and the one plucked is selected as the window's auto mode
+// selects it; quindral-track FILE --cromatico [...] aims at the note heard,
+// C1 to C7. Each tick line then gains, after t=, corda=<MIDI note of the
+// selected string|none> or nota=<MIDI note|none>, and the fields after it
+// refer to that string or note.
+//
 // quindral-track FILE --medir-diapasao [--diapasao HZ]: the tunings
 // chooser's "take the pitch from an instrument" listening over FILE, from
 // its start, naming notes at HZ: a line per block listened to, then the
@@ -17,8 +25,11 @@
 // note outside 0..126, a pitch outside 400..480 Hz or a file that cannot be
 // played.
 
+#include "platform/files/files.h"
 #include "tools/track/file_tracker.h"
+#include "tunings/gerenciador_afinacoes.h"
 #include "tunings/nota.h"
+#include "tunings/xml_afinacao_parser.h"
 
 #include <QCoreApplication>
 
@@ -29,11 +40,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: quindral-track FILE.wav NOTE [--tipo-sistema N] [--diapasao HZ] [--agulha-classica] | "
+    "quindral-track FILE.wav --auto [--afinacao N] [--tipo-sistema N] [--diapasao HZ] [--agulha-classica] | "
+    "quindral-track FILE.wav --cromatico [--tipo-sistema N] [--diapasao HZ] [--agulha-classica] | "
     "quindral-track FILE.wav --medir-diapasao [--diapasao HZ]";
 
 std::optional<int> parseInt(std::string_view text) {
@@ -77,8 +91,27 @@ int fail(const std::string& message) {
 struct Arguments {
     std::string file;
     bool listen = false;  // --medir-diapasao
+    std::optional<int> tuning;  // --afinacao
     TrackOptions options;
 };
+
+// The MIDI notes of tuning `index` of the tunings file beside the program.
+std::vector<int> tuningNotes(int index) {
+    const XMLAfinacaoParser reader([](const std::string&, const std::string&) { return std::string(); });
+    GerenciadorAfinacoes catalogue(reader, std::filesystem::path(platform::files::executableDirectory()) / "Afinacoes.xml");
+    try {
+        catalogue.carregar();
+    } catch (const std::exception&) {
+        throw TrackFileError("the tunings file Afinacoes.xml beside the program could not be read");
+    }
+    if (index < 0 || index >= catalogue.obterQuantidade())
+        throw TrackFileError("there is no tuning " + std::to_string(index) + " (the file has " +
+                             std::to_string(catalogue.obterQuantidade()) + ")");
+    const Afinacao& tuning = catalogue.obterAfinacao(index);
+    std::vector<int> notes;
+    for (int k = 0; k < tuning.obterNumeroCordas(); ++k) notes.push_back(tuning.obterNotaMIDI(k));
+    return notes;
+}
 
 // Fills `args`; an error message, or nothing when the arguments are good.
 std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
@@ -87,6 +120,10 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
     int i = 2;
     if (std::string_view(argv[2]) == "--medir-diapasao") {
         args.listen = true;
+    } else if (std::string_view(argv[2]) == "--auto") {
+        args.options.modo = ModoAfinacao::automatico;
+    } else if (std::string_view(argv[2]) == "--cromatico") {
+        args.options.modo = ModoAfinacao::cromatico;
     } else {
         const std::optional<int> note = parseInt(argv[2]);
         if (!note) return std::string("'") + argv[2] + "' is not a note number; " + kUsage;
@@ -107,6 +144,9 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             if (!tipo) return std::string(kUsage);
             args.options.tipoSistema = *tipo;
             tipoSeen = true;
+        } else if (option == "--afinacao" && args.options.modo == ModoAfinacao::automatico && !args.tuning) {
+            args.tuning = parseInt(value);
+            if (!args.tuning || *args.tuning < 0) return "tuning '" + std::string(value) + "' is not an index from 0";
         } else if (option == "--diapasao" && !diapasaoSeen) {
             const std::optional<Diapasao> diapasao = Diapasao::deTexto(value);
             if (!diapasao) return "concert pitch '" + std::string(value) + "' is not a number from 400.0 to 480.0";
@@ -119,11 +159,21 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
     return std::nullopt;
 }
 
-int track(const Arguments& args) {
-    const TrackResult result = trackFile(args.file, args.options, [](const TrackTick& t) {
-        std::printf("t=%s peak=%s desired=%s needle=%s centred=%d tuned=%d%s%s\n", fixed3(t.seconds).c_str(),
-                    fixed3(t.peak).c_str(), fixed3(t.desired).c_str(), fixed3(t.needle).c_str(), t.centred ? 1 : 0,
-                    t.tuned ? 1 : 0, reading("", t.leitura).c_str(), uncertainty(t.leitura).c_str());
+// " corda=<n|none>" (auto), " nota=<n|none>" (chromatic), nothing otherwise.
+std::string choice(ModoAfinacao modo, const std::optional<int>& escolha) {
+    if (modo == ModoAfinacao::cordas) return "";
+    const std::string value = escolha ? std::to_string(*escolha) : "none";
+    return (modo == ModoAfinacao::automatico ? " corda=" : " nota=") + value;
+}
+
+int track(Arguments args) {
+    if (args.options.modo == ModoAfinacao::automatico) args.options.notas = tuningNotes(args.tuning.value_or(0));
+    const ModoAfinacao modo = args.options.modo;
+    const TrackResult result = trackFile(args.file, args.options, [modo](const TrackTick& t) {
+        std::printf("t=%s%s peak=%s desired=%s needle=%s centred=%d tuned=%d%s%s\n", fixed3(t.seconds).c_str(),
+                    choice(modo, t.escolha).c_str(), fixed3(t.peak).c_str(), fixed3(t.desired).c_str(),
+                    fixed3(t.needle).c_str(), t.centred ? 1 : 0, t.tuned ? 1 : 0, reading("", t.leitura).c_str(),
+                    uncertainty(t.leitura).c_str());
     });
     std::printf("final needle=%s tuned_at=%s%s\n", fixed3(result.finalNeedle).c_str(),
                 result.tunedAt ? fixed3(*result.tunedAt).c_str() : "none",
