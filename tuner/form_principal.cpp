@@ -31,6 +31,8 @@
 #include "tuner/core/medidor_afinacao.h"
 #include "tuner/core/medidor_diapasao.h"
 #include "tuner/core/medidor_preciso.h"
+#include "tuner/seletor_modo.h"
+#include "tunings/nota.h"
 #include "ui_TformPrincipal.h"
 
 // The form's pictures live in a static library: register them explicitly.
@@ -86,6 +88,11 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     setKeyPreview(true);
     setWindowIcon(QIcon(QStringLiteral(":/principal/quindral.svg")));
     setAsMainWindow();
+    // What the tuner aims at: under the needle's flat/sharp words, in the
+    // dial's free space.
+    seletorModo_ = new SeletorModo(this);
+    seletorModo_->setGeometry(kGeometriaSeletorModo);
+    seletorModo_->definirAoEscolher([this](ModoAfinacao modo) { definirModo(modo); });
 
     // 2. Language, 3. double buffering.
     aplicarIdioma();
@@ -108,6 +115,7 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     medidorPreciso_ = std::make_unique<MedidorPreciso>(*gravador_, kTaxaAmostragem, captura_afinador::kDegrauAmostra);
     medidorPreciso_->definirAssistenteAtivo(assistenteAtivo);
     medidorPreciso_->definirAoMedir([this] { mostrarLeituraPrecisa(); });
+    medidorPreciso_->definirAoEscolher([this](int escolha) { aoEscolherAutomatico(escolha); });
     // The precise reading takes every sample as soon as it is captured, so
     // that each tick reads the newest.
     gravador_->OnFresh = [this](TRecorder*, const int* valores, int quantidade) {
@@ -154,6 +162,7 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     configuracoes_ = std::make_unique<ConfiguracoesUsuario>();
     medidor_->definirTipoSistema(configuracoes_->obterTipoSistema());
     medidor_->definirDiapasao(configuracoes_->obterDiapasao());
+    medidorPreciso_->definirDiapasao(configuracoes_->obterDiapasao());
     mostrarDiapasao();
 
     // 10. The tunings, with the remembered one current; the window can show
@@ -163,8 +172,9 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
         dependencias_.afinacoes ? dependencias_.afinacoes : &GerenciadorAfinacoes::instancia();
     if (!carregarCatalogo()) return;
 
-    // 11. The first display.
+    // 11. The first display, in the remembered mode.
     carregarAfinacaoAtual();
+    definirModo(configuracoes_->obterModo());
 }
 
 TformPrincipal::~TformPrincipal() {
@@ -249,6 +259,9 @@ void TformPrincipal::aplicarIdioma() {
     setCaption(idiomas_.obterTexto("geral", "nomeAplicacao"));
 
     ui_->lblTextoCorda->setCaption(texto("lblTextoCorda"));
+    seletorModo_->definirTextos({texto("lblModoCordas"), texto("lblModoAuto"), texto("lblModoCromatico")});
+    seletorModo_->setToolTip(platform::ui::toDisplayText(texto("hintModo")));
+    mostrarModo();
     ui_->lblTextoPonteiro->setCaption(texto("lblTextoPonteiro"));
     ui_->lblCordaAfinada->setCaption(texto("lblCordaAfinada"));
     ui_->btnMinimizar->setHint(texto("hintBtnMinimizar"));
@@ -330,11 +343,73 @@ void TformPrincipal::mostrarLeituraPrecisa() {
     if (leitura) {
         const TextoLeitura mostrado = textoLeitura(*leitura);
         texto = mostrado.texto;
+        const std::optional<int> nota = medidorPreciso_->notaCromatica();
+        if (modo() == ModoAfinacao::cromatico && nota) texto = nota::nomeComOitava(*nota) + "  " + texto;
         if (mostrado.afinada) cor = kCorLeituraAfinada;
     }
     // The label repaints only when its text or colour changes.
     ui_->lblLeitura->setCaption(texto);
     ui_->lblLeitura->setFontColor(cor);
+}
+
+// ---- Modes -----------------------------------------------------------------
+
+ModoAfinacao TformPrincipal::modo() const { return medidorPreciso_->modo(); }
+
+void TformPrincipal::definirModo(ModoAfinacao modo) {
+    if (!afinacaoAtual()) return;
+    if (modo == this->modo()) return;
+    const bool eraCromatico = this->modo() == ModoAfinacao::cromatico;
+    if (eraCromatico) medidor_->usarCordas();
+    // Out of strings-by-hand or chromatic the marked string goes first, so
+    // that a string is marked exactly when one is aimed at.
+    if (!eraCromatico && modo == ModoAfinacao::cromatico) desmarcarCorda();
+    medidorPreciso_->definirModo(modo);
+    if (modo == ModoAfinacao::cromatico) {
+        medidor_->definirAlvoLivre(std::nullopt);
+        medidorPreciso_->definirAlvo(std::nullopt);
+    } else if (eraCromatico) {
+        selecionarCorda(cordaSelecionada());
+    }
+    mostrarModo();
+}
+
+void TformPrincipal::atualizarCordasAutomaticas() {
+    std::vector<double> alvos;
+    if (const Afinacao* afinacao = afinacaoAtual())
+        for (int k = 0; k < afinacao->obterNumeroCordas(); ++k) alvos.push_back(*medidor_->alvo(k));
+    medidorPreciso_->definirCordas(std::move(alvos));
+}
+
+void TformPrincipal::aoEscolherAutomatico(int escolha) {
+    if (modo() == ModoAfinacao::automatico) {
+        // As if the string had been clicked, without its reference tone.
+        if (escolha == cordaSelecionada()) return;
+        desmarcarCorda();
+        selecionarCorda(escolha);
+    } else if (modo() == ModoAfinacao::cromatico) {
+        const double alvo = medidorPreciso_->alvoNota(escolha);
+        medidor_->definirAlvoLivre(alvo);
+        medidorPreciso_->definirAlvo(alvo);
+        mostrarModo();
+    }
+}
+
+void TformPrincipal::mostrarModo() {
+    if (!medidorPreciso_) return;  // the first texts come before the measuring loop
+    auto texto = [this](const char* chave) { return idiomas_.obterTexto("fmPrincipal", chave); };
+    seletorModo_->definirModo(modo());
+    const char* instrucao = modo() == ModoAfinacao::automatico  ? "lblTextoCordaAuto"
+                            : modo() == ModoAfinacao::cromatico ? "lblTextoCordaCromatico"
+                                                                : "lblTextoCorda";
+    ui_->lblTextoCorda->setCaption(texto(instrucao));
+    if (modo() == ModoAfinacao::cromatico) {
+        const std::optional<int> nota = medidorPreciso_->notaCromatica();
+        ui_->lblCordaSelecionada->setCaption(texto("lblNotaOuvida") + " " + (nota ? nota::nomeComOitava(*nota) : "-"));
+    } else if (const Afinacao* afinacao = afinacaoAtual()) {
+        ui_->lblCordaSelecionada->setCaption(texto("lblCordaSelecionada") + " " +
+                                             afinacao->obterNomeCorda(cordaSelecionada()));
+    }
 }
 
 // ---- Strings ---------------------------------------------------------------
@@ -347,7 +422,14 @@ Diapasao TformPrincipal::diapasao() const { return medidor_->diapasao(); }
 void TformPrincipal::definirDiapasao(Diapasao diapasao) {
     if (diapasao == medidor_->diapasao()) return;
     medidor_->definirDiapasao(diapasao);
-    if (afinacaoAtual()) medidorPreciso_->definirAlvo(medidor_->alvo(cordaSelecionada()));
+    medidorPreciso_->definirDiapasao(diapasao);
+    atualizarCordasAutomaticas();
+    if (modo() == ModoAfinacao::cromatico) {
+        // The note heard stays; its target follows the new pitch.
+        if (const std::optional<int> nota = medidorPreciso_->notaCromatica()) aoEscolherAutomatico(*nota);
+    } else if (afinacaoAtual()) {
+        medidorPreciso_->definirAlvo(medidor_->alvo(cordaSelecionada()));
+    }
     mostrarDiapasao();
 }
 
@@ -385,6 +467,7 @@ void TformPrincipal::carregarAfinacaoAtual() {
     ui_->imgBraco->assignPicture(n == 4 ? *ui_->imgBraco4Cordas : *ui_->imgBraco6Cordas);
 
     selecionarCorda(0);
+    atualizarCordasAutomaticas();
 
     platform::ui::Label* rotulos[] = {ui_->lblNomeInstrumento, ui_->lblTipoAfinacao};
     ui_->lblNomeInstrumento->setCaption(afinacao.obterInstrumento());
@@ -399,6 +482,7 @@ void TformPrincipal::selecionarCorda(int corda) {
     const Afinacao* afinacao = afinacaoAtual();
     if (!afinacao) return;
     medidor_->definirCordaSelecionada(corda);
+    if (modo() == ModoAfinacao::cromatico) return;  // the note heard is the target, no string
     medidorPreciso_->definirAlvo(medidor_->alvo(corda));
     ui_->lblCordaSelecionada->setCaption(idiomas_.obterTexto("fmPrincipal", "lblCordaSelecionada") + " " +
                                          afinacao->obterNomeCorda(corda));
@@ -409,7 +493,7 @@ void TformPrincipal::selecionarCorda(int corda) {
 }
 
 void TformPrincipal::desmarcarCorda() {
-    if (!afinacaoAtual()) return;
+    if (!afinacaoAtual() || modo() == ModoAfinacao::cromatico) return;
     const int s = posicaoImagemCorda(cordaSelecionada());
     imagensCorda_[s]->assignPicture(*ui_->imagemNula);
     imagensFimCorda_[s]->assignPicture(*ui_->imagemNula);
@@ -425,7 +509,7 @@ void TformPrincipal::imagemCordaClick(PictureControl* sender) {
     // The reference sounds where the needle aims: bent to the concert pitch.
     saidaMidi_->desviarAfinacao(0, diapasao().centsDe440());
     saidaMidi_->enviarMensagem(0x90, static_cast<uint8_t>(afinacao->obterNotaMIDI(corda)), 0x7F);
-    selecionarCorda(corda);
+    selecionarCorda(corda);  // in chromatic mode the note heard stays the target
 }
 
 void TformPrincipal::btnProximaCordaClick() {
@@ -452,6 +536,7 @@ void TformPrincipal::formKeyDown(int& key, Qt::KeyboardModifiers) {
     case k::kF1: btnAjudaClick(); break;
     case k::kF2: btnAssistenteClick(); break;
     case k::kF3: btnAfinacoesClick(); break;
+    case 'M': definirModo(modo_afinacao::seguinte(modo())); break;
     default: return;
     }
     key = 0;
@@ -509,7 +594,7 @@ void TformPrincipal::formClose() {
                                                 : configuracoes_->obterAfinacaoSelecionada();
     const Idioma* idioma = idiomas_.obterIdiomaAtual();
     configuracoes_->gravar(indice, tipoSistema(), idioma ? idioma->obterNomeIdioma() : std::string(),
-                           diapasao());
+                           diapasao(), modo());
 }
 
 // ---- Needle panel ----------------------------------------------------------

@@ -22,6 +22,14 @@
 // buttons (close, minimise, help F1, setup assistant F2, tunings chooser F3,
 // web link).
 //
+// Modes (a switch under the dial, key M cycles them, remembered in the
+// settings file): strings picked by hand, as above (the default); auto, where
+// a pluck selects its string of the tuning as a click would, without the
+// reference tone (a click or the keys still select by hand); chromatic,
+// where no string is marked and the needle and the reading aim at the
+// equal-tempered note nearest what is played (C1 to C7), named before the
+// reading ("E2  +3 ¢ · 82.66 Hz") and under the instructions.
+//
 // Lifecycle: created hidden with the current tuning displayed and the timer
 // off; on first show capture starts and the timer runs (or a wave-input
 // message shows and the timer stays off); closing writes the settings file.
@@ -30,6 +38,8 @@
 // (RetomadaCaptura), the timer with it.
 // When the tunings file cannot be used the constructor shows the language's
 // message, requests termination and displays no tuning.
+
+#include <QRect>
 
 #include <array>
 #include <filesystem>
@@ -42,6 +52,7 @@
 #include "platform/ui/timer.h"
 #include "tuner/core/painel_ponteiro.h"
 #include "tunings/diapasao.h"
+#include "tunings/modo_afinacao.h"
 
 class Afinacao;
 class ConfiguracoesUsuario;
@@ -53,6 +64,7 @@ class MedidorDiapasao;
 class MedidorPreciso;
 class RetomadaCaptura;
 class SaidaMIDI;
+class SeletorModo;
 class TFFT;
 class TRecorder;
 struct LeituraPrecisa;
@@ -129,6 +141,13 @@ public:
     // Slot (0..5) of string `corda` of the current tuning.
     int posicaoImagemCorda(int corda) const;
 
+    // What the tuner aims at; switching keeps the tuning and the string.
+    ModoAfinacao modo() const;
+    void definirModo(ModoAfinacao modo);
+    // The mode switch, for tests.
+    SeletorModo& seletorModo() const { return *seletorModo_; }
+    static constexpr QRect kGeometriaSeletorModo{454, 330, 186, 22};
+
     // User actions, as the controls and keys run them.
     void imagemCordaClick(platform::ui::PictureControl* sender);
     void btnProximaCordaClick();
@@ -183,6 +202,11 @@ private:
     void iniciarCaptura();
     void mostrarLeituraPrecisa();
     void mostrarDiapasao();
+    void mostrarModo();
+    // The tuning's string targets, for the auto mode.
+    void atualizarCordasAutomaticas();
+    // The precise reading found a string (auto) or a note (chromatic).
+    void aoEscolherAutomatico(int escolha);
     void ligarControles();
     void botaoMouseDown(platform::ui::PictureControl* botao);
     void botaoMouseUp(platform::ui::PictureControl* botao);
@@ -211,6 +235,7 @@ private:
     std::array<platform::ui::PictureControl*, 6> imagensTarracha_{};
     std::array<platform::ui::PictureControl*, 10> imagensBotao_{};
 
+    SeletorModo* seletorModo_ = nullptr;  // owned by the window as its child
     platform::ui::Form* assistente_ = nullptr;
     platform::ui::Form* afinacoes_ = nullptr;
 

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "tests/tuner/fixture.h"
+#include "tuner/seletor_modo.h"
+#include "tunings/nota.h"
 
 #include "audio/recorder.h"
 #include "audio/retomada_captura.h"
@@ -526,6 +528,72 @@ TEST_F(Principal, LeituraPrecisaEmCentsEHertzVerdeAUmCent) {
     tocar(p, microfone, 0.0, 5, t);
     EXPECT_EQ(leitura.caption(), "");
     EXPECT_EQ(leitura.fontColor(), kBranco);
+}
+
+// The modes, by the switch and by the key M: in auto a pluck selects its
+// string as a click would but sounds nothing, and a click still selects by
+// hand; in chromatic no string is marked, the note heard is named under the
+// instructions and before the reading, and the needle aims at it; the mode
+// is remembered only when it is not the default.
+TEST_F(Principal, ModosAutoECromatico) {
+    TformPrincipal& p = mostrar();
+    p.timer().setEnabled(false);
+    auto& ui = p.controles();
+    EXPECT_EQ(p.modo(), ModoAfinacao::cordas);
+    EXPECT_EQ(ui.lblTextoCorda->caption(), idiomas->obterTexto("fmPrincipal", "lblTextoCorda"));
+
+    tecla(Qt::Key_M);
+    EXPECT_EQ(p.modo(), ModoAfinacao::automatico);
+    EXPECT_EQ(p.seletorModo().modo(), ModoAfinacao::automatico);
+    EXPECT_EQ(ui.lblTextoCorda->caption(), idiomas->obterTexto("fmPrincipal", "lblTextoCordaAuto"));
+    midi.novo();
+    long t = tocar(p, microfone, 110.0 * std::exp2(-12.0 / 1200.0), 2);  // A2, 12 cents flat
+    EXPECT_EQ(p.cordaSelecionada(), 1);
+    EXPECT_EQ(tarrachaVisivel(), 1);
+    EXPECT_EQ(ui.lblCordaSelecionada->caption(), "Selected: A");
+    EXPECT_EQ(midi.novo(), "");  // no reference tone
+    EXPECT_EQ(ui.lblLeitura->caption().substr(0, 3), "\x96" "12");
+    clicar(p.imagemCorda(3));  // by hand: selects and sounds, auto stays on
+    EXPECT_EQ(p.cordaSelecionada(), 3);
+    EXPECT_NE(midi.novo(), "");
+    EXPECT_EQ(p.modo(), ModoAfinacao::automatico);
+    t = tocar(p, microfone, 0.0, 2, t);
+    EXPECT_EQ(p.cordaSelecionada(), 3);  // silence keeps the choice
+
+    tecla(Qt::Key_M);
+    EXPECT_EQ(p.modo(), ModoAfinacao::cromatico);
+    EXPECT_EQ(tarrachaVisivel(), -1);
+    EXPECT_EQ(ui.lblCordaSelecionada->caption(), "Note: -");
+    t = tocar(p, microfone, 185.0 * std::exp2(7.0 / 1200.0), 2, t);  // F#3, 7 cents sharp
+    EXPECT_EQ(ui.lblCordaSelecionada->caption(), "Note: F#3");
+    EXPECT_EQ(ui.lblLeitura->caption().substr(0, 7), "F#3  +7");
+    EXPECT_EQ(tarrachaVisivel(), -1);
+    relogio.advance(0.05);
+    const MedidorAfinacao::Leitura leitura = p.medidor().timerTimer();
+    ASSERT_TRUE(leitura.medida);
+    EXPECT_NEAR(leitura.desejado, -(leitura.pico - nota::frequencia(54)) * MedidorAfinacao::kGrausPorHertz, 1e-9);
+    midi.novo();
+    clicar(p.imagemCorda(0));  // sounds the string, aims at nothing new
+    EXPECT_NE(midi.novo(), "");
+    EXPECT_EQ(tarrachaVisivel(), -1);
+    EXPECT_EQ(ui.lblCordaSelecionada->caption(), "Note: F#3");
+
+    clicar(p.btnSair());
+    EXPECT_THAT(ler("quindral.ini"), HasSubstr("tipoSistema=0\r\nmodo=cromatico\r\n"));
+}
+
+TEST_F(Principal, ModoLembradoEVoltaAsCordas) {
+    escrever("quindral.ini", "[geral]\r\nidioma=English\r\nafinacaoSelecionada=0\r\ntipoSistema=0\r\nmodo=auto\r\n");
+    TformPrincipal& p = mostrar();
+    EXPECT_EQ(p.modo(), ModoAfinacao::automatico);
+    botao(&p.seletorModo(), QEvent::MouseButtonPress, {p.seletorModo().width() - 5, 10});
+    EXPECT_EQ(p.modo(), ModoAfinacao::cromatico);
+    botao(&p.seletorModo(), QEvent::MouseButtonPress, {5, 10});
+    EXPECT_EQ(p.modo(), ModoAfinacao::cordas);
+    EXPECT_EQ(p.seletorModo().modo(), ModoAfinacao::cordas);
+    EXPECT_EQ(tarrachaVisivel(), p.cordaSelecionada());  // the string is marked again
+    clicar(p.btnSair());
+    EXPECT_EQ(ler("quindral.ini"), "[geral]\r\nidioma=English\r\nafinacaoSelecionada=0\r\ntipoSistema=0\r\n");
 }
 
 // E2 at 82.00 Hz peaks in the bin nearest 82.41 Hz, so the bins alone read
