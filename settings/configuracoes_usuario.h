@@ -13,7 +13,11 @@
 //     tipoSistema=<frequency-correction mode, decimal>
 // and, only when the concert pitch is not 440.0 Hz, a fifth:
 //     diapasao=<A4 in Hz, one decimal and a point: 442.0>
-// so that at 440.0 the file is the four lines older versions wrote.
+// and, only when the selected tuning is one of the user's own, what names
+// it whatever other tunings come and go (GerenciadorAfinacoes::identidade):
+//     afinacaoIdentidade=<u|name|type|notes>
+// so that at 440.0, on a shipped tuning, the file is the four lines older
+// versions wrote; a file without it selects by the index, as they did.
 // Nothing is ever reported: a missing file gives the defaults ("", 0, 0)
 // and a file that cannot be written keeps what it held before.
 
@@ -46,6 +50,10 @@ public:
     std::int32_t obterAfinacaoSelecionada() const { return afinacaoSelecionada_; }
     std::int32_t obterTipoSistema() const { return tipoSistema_; }
     Diapasao obterDiapasao() const { return diapasao_; }
+    // "" when the file has none.
+    const std::string& obterIdentidadeAfinacao() const { return identidadeAfinacao_; }
+    // Written by the next gravar; "" writes none.
+    void definirIdentidadeAfinacao(std::string identidade) { identidadeAfinacao_ = std::move(identidade); }
 
     // Stores the values and rewrites the file with the lines above, replacing whatever it held (platform::files::replaceFileContents:
     // a failed write leaves the previous file whole, links are written
@@ -59,5 +67,6 @@ private:
     std::int32_t afinacaoSelecionada_ = 0;
     std::int32_t tipoSistema_ = 0;
     Diapasao diapasao_;
+    std::string identidadeAfinacao_;
     static std::string idioma_;
 };
