@@ -188,7 +188,7 @@ TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& opt
     if (options.note < 0 || options.note > 126)
         throw std::invalid_argument("note " + std::to_string(options.note) + " is outside 0 to 126");
     const FileInput input(file);
-    const Afinacao afinacao = Afinacao::criar("", "", {options.note});
+    const Afinacao afinacao = Afinacao::criar("", "", {options.note}, {options.cents});
 
     TRecorder recorder;
     TFFT fft;

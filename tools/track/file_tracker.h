@@ -58,6 +58,7 @@ public:
 
 struct TrackOptions {
     int note = 69;         // MIDI note of the one-string tuning, 0..126
+    double cents = 0.0;    // that string's offset from its note, -50..+50
     int tipoSistema = 0;
     double inicioDia = 0.5;
     Diapasao diapasao;     // the concert pitch the note's target follows

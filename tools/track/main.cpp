@@ -7,6 +7,13 @@
 // that precise reading's frequency when there is one, as the window's does;
 // --agulha-classica keeps it on the spectrum's strongest bin throughout.
 //
+// quindral-track FILE --afinacao N --corda K [--afinacoes USERFILE] [options
+// as above]: the one string is string K (0 = the first note of its entry)
+// of tuning N of the catalogue, the shipped tunings (Afinacoes.xml beside
+// the tool) first, then the user's (USERFILE, none without it), with that
+// string's offset in cents; a first line names it and its target:
+// tuning=N string=K note=E2 cents=+10.0 target_hz=83.2860.
+//
 // quindral-track FILE --medir-diapasao [--diapasao HZ]: the tunings
 // chooser's "take the pitch from an instrument" listening over FILE, from
 // its start, naming notes at HZ: a line per block listened to, then the
@@ -14,11 +21,18 @@
 // concert pitch (none: no steady note, or a pitch outside 400..480 Hz).
 //
 // Exit 0 after a full run; 2 with a one-line message for bad arguments, a
-// note outside 0..126, a pitch outside 400..480 Hz or a file that cannot be
-// played.
+// note outside 0..126, a pitch outside 400..480 Hz, a tuning or string
+// the catalogue lacks, a tunings file that cannot be read or a file that
+// cannot be played.
 
 #include "tools/track/file_tracker.h"
+#include "platform/core/exceptions.h"
+#include "platform/files/files.h"
+#include "tunings/alvos_afinacao.h"
+#include "tunings/gerenciador_afinacoes.h"
+#include "tunings/gravar_afinacoes.h"
 #include "tunings/nota.h"
+#include "tunings/xml_afinacao_parser.h"
 
 #include <QCoreApplication>
 
@@ -34,6 +48,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: quindral-track FILE.wav NOTE [--tipo-sistema N] [--diapasao HZ] [--agulha-classica] | "
+    "quindral-track FILE.wav --afinacao N --corda K [--afinacoes USERFILE] [same options] | "
     "quindral-track FILE.wav --medir-diapasao [--diapasao HZ]";
 
 std::optional<int> parseInt(std::string_view text) {
@@ -78,6 +93,9 @@ struct Arguments {
     std::string file;
     bool listen = false;  // --medir-diapasao
     TrackOptions options;
+    // --afinacao N --corda K [--afinacoes FILE], in place of NOTE.
+    std::optional<int> tuning, string;
+    std::optional<std::string> userTunings;
 };
 
 // Fills `args`; an error message, or nothing when the arguments are good.
@@ -85,8 +103,12 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
     if (argc < 3) return std::string(kUsage);
     args.file = argv[1];
     int i = 2;
+    bool fromCatalogue = false;
     if (std::string_view(argv[2]) == "--medir-diapasao") {
         args.listen = true;
+    } else if (std::string_view(argv[2]).rfind("--", 0) == 0) {
+        i = 1;  // options only: the string comes from the catalogue
+        fromCatalogue = true;
     } else {
         const std::optional<int> note = parseInt(argv[2]);
         if (!note) return std::string("'") + argv[2] + "' is not a note number; " + kUsage;
@@ -112,10 +134,54 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             if (!diapasao) return "concert pitch '" + std::string(value) + "' is not a number from 400.0 to 480.0";
             args.options.diapasao = *diapasao;
             diapasaoSeen = true;
+        } else if (option == "--afinacao" && !args.listen && !args.tuning) {
+            args.tuning = parseInt(value);
+            if (!args.tuning) return std::string(kUsage);
+        } else if (option == "--corda" && !args.listen && !args.string) {
+            args.string = parseInt(value);
+            if (!args.string) return std::string(kUsage);
+        } else if (option == "--afinacoes" && !args.listen && !args.userTunings) {
+            args.userTunings = std::string(value);
         } else {
             return std::string(kUsage);
         }
     }
+    // A NOTE, or a tuning and its string: one of the two, whole.
+    if (!args.listen && (fromCatalogue || args.tuning || args.string || args.userTunings) &&
+        (!fromCatalogue || !args.tuning || !args.string))
+        return std::string(kUsage);
+    return std::nullopt;
+}
+
+// Takes the note and offset of --afinacao N --corda K from the catalogue;
+// an error message, or nothing.
+std::optional<std::string> takeString(Arguments& args) {
+    if (!args.tuning) return std::nullopt;
+    const XMLAfinacaoParser reader([](const std::string&, const std::string&) { return std::string(); });
+    const std::filesystem::path shipped =
+        std::filesystem::path(platform::files::executableDirectory()) / GerenciadorAfinacoes::kNomeArquivo;
+    if (args.userTunings && !platform::files::fileExists(*args.userTunings))
+        return "tunings file '" + *args.userTunings + "' does not exist";
+    GerenciadorAfinacoes catalogue(reader, shipped, args.userTunings.value_or(std::string()));
+    try {
+        catalogue.carregar();
+    } catch (const std::exception&) {
+        return "the shipped tunings file " + shipped.string() + " cannot be read";
+    }
+    const int count = catalogue.obterQuantidade();
+    if (*args.tuning < 0 || *args.tuning >= count)
+        return "tuning " + std::to_string(*args.tuning) + " is outside 0 to " + std::to_string(count - 1);
+    const Afinacao& tuning = catalogue.obterAfinacao(*args.tuning);
+    if (*args.string < 0 || *args.string >= tuning.obterNumeroCordas())
+        return "string " + std::to_string(*args.string) + " is outside 0 to " +
+               std::to_string(tuning.obterNumeroCordas() - 1);
+    args.options.note = tuning.obterNotaMIDI(*args.string);
+    args.options.cents = tuning.obterDesvioCents(*args.string);
+    const AlvosAfinacao target(Afinacao::criar("", "", {args.options.note}, {args.options.cents}),
+                               args.options.diapasao);
+    std::printf("tuning=%d string=%d note=%s cents=%s target_hz=%.4f\n", *args.tuning, *args.string,
+                nota::nomeComOitava(args.options.note).c_str(), textoCents(args.options.cents).c_str(),
+                target.frequencia(0));
     return std::nullopt;
 }
 
@@ -151,6 +217,7 @@ int listen(const Arguments& args) {
 int main(int argc, char** argv) {
     Arguments args;
     if (const std::optional<std::string> error = parse(argc, argv, args)) return fail(*error);
+    if (const std::optional<std::string> error = takeString(args)) return fail(*error);
     QCoreApplication app(argc, argv);
     try {
         return args.listen ? listen(args) : track(args);
