@@ -3,10 +3,14 @@
 #include <QMouseEvent>
 
 #include <charconv>
+#include <tuple>
 #include <cmath>
 
+#include "dialogs/form_editor_afinacao.h"
 #include "i18n/gerenciador_idiomas.h"
 #include "i18n/preencher_texto.h"
+#include "platform/core/exceptions.h"
+#include "platform/ui/application.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/label.h"
 #include "platform/ui/list_box.h"
@@ -77,7 +81,28 @@ TformAfinacoes::TformAfinacoes(const GerenciadorIdiomas& idiomas, GerenciadorAfi
     ui_->btnDiapasaoMais->setHint(idiomas.obterTexto("fmAfinacoes", "hintBtnDiapasaoMais"));
     ui_->btnOuvirDiapasao->setHint(idiomas.obterTexto("fmAfinacoes", "hintBtnOuvirDiapasao"));
 
+    const std::pair<PictureControl*, const char*> imagensEdicao[] = {
+        {ui_->imgBtnNova, "imgBtnNova"},       {ui_->imgBtnNovaI, "imgBtnNovaI"},
+        {ui_->imgBtnEditar, "imgBtnEditar"},   {ui_->imgBtnEditarI, "imgBtnEditarI"},
+        {ui_->imgBtnExcluir, "imgBtnExcluir"}, {ui_->imgBtnExcluirI, "imgBtnExcluirI"},
+    };
+    for (const auto& [controle, chave] : imagensEdicao) controle->setPicture(idiomas.obterImagem("fmAfinacoes", chave));
+    const std::tuple<PictureControl*, PictureControl*, PictureControl*, const char*, void (TformAfinacoes::*)()>
+        botoesEdicao[] = {
+            {ui_->btnNova, ui_->imgBtnNova, ui_->imgBtnNovaI, "hintBtnNova", &TformAfinacoes::btnNovaClick},
+            {ui_->btnEditar, ui_->imgBtnEditar, ui_->imgBtnEditarI, "hintBtnEditar", &TformAfinacoes::btnEditarClick},
+            {ui_->btnExcluir, ui_->imgBtnExcluir, ui_->imgBtnExcluirI, "hintBtnExcluir",
+             &TformAfinacoes::btnExcluirClick},
+        };
+    for (const auto& [botao, normal, pressionado, dica, acao] : botoesEdicao) {
+        botao->assignPicture(*normal);
+        botao->setHint(idiomas.obterTexto("fmAfinacoes", dica));
+        platform::ui::bindPictureButton(botao, normal, pressionado);
+        connect(botao, &PictureControl::clicked, this, [this, acao = acao] { (this->*acao)(); });
+    }
+
     preencherLista();
+    connect(ui_->listaAfinacoes, &QListWidget::currentRowChanged, this, [this] { mostrarBotoesEdicao(); });
 
     platform::ui::bindPictureButton(ui_->btnOk, ui_->imgBtnOk, ui_->imgBtnOkI);
     platform::ui::bindPictureButton(ui_->btnCancelar, ui_->imgBtnCancelar, ui_->imgBtnCancelarI);
@@ -120,19 +145,103 @@ PictureControl* TformAfinacoes::imgFundo() const { return ui_->imgFundo; }
 PictureControl* TformAfinacoes::btnDiapasaoMenos() const { return ui_->btnDiapasaoMenos; }
 PictureControl* TformAfinacoes::btnDiapasaoMais() const { return ui_->btnDiapasaoMais; }
 PictureControl* TformAfinacoes::btnOuvirDiapasao() const { return ui_->btnOuvirDiapasao; }
+PictureControl* TformAfinacoes::btnNova() const { return ui_->btnNova; }
+PictureControl* TformAfinacoes::btnEditar() const { return ui_->btnEditar; }
+PictureControl* TformAfinacoes::btnExcluir() const { return ui_->btnExcluir; }
 platform::ui::Label* TformAfinacoes::lblDiapasao() const { return ui_->lblDiapasao; }
 platform::ui::Label* TformAfinacoes::lblEstadoDiapasao() const { return ui_->lblEstadoDiapasao; }
 QWidget* TformAfinacoes::barraOuvir() const { return ui_->barraOuvir; }
 
-void TformAfinacoes::preencherLista() {
+void TformAfinacoes::preencherLista(std::int32_t selecionar) {
+    ui_->listaAfinacoes->clear();
+    indicesDasLinhas_.clear();
+    int linha = -1;
     for (std::int32_t i = 0; i < gerenciadorAfinacoes_.obterQuantidade(); ++i) {
         const Afinacao& afinacao = gerenciadorAfinacoes_.obterAfinacao(i);
         const std::int32_t cordas = afinacao.obterNumeroCordas();
         if (cordas >= 4 && cordas <= 6) {
+            if (i == selecionar) linha = static_cast<int>(indicesDasLinhas_.size());
             ui_->listaAfinacoes->addItem(afinacao.obterDescricao());
             indicesDasLinhas_.push_back(i);
         }
     }
+    ui_->listaAfinacoes->setItemIndex(linha);
+    mostrarBotoesEdicao();
+}
+
+std::int32_t TformAfinacoes::indiceSelecionado() const {
+    const int linha = ui_->listaAfinacoes->itemIndex();
+    return linha >= 0 && linha < static_cast<int>(indicesDasLinhas_.size()) ? indicesDasLinhas_[linha] : -1;
+}
+
+void TformAfinacoes::mostrarBotoesEdicao() {
+    const bool doUsuario = gerenciadorAfinacoes_.doUsuario(indiceSelecionado());
+    ui_->btnEditar->setVisible(doUsuario);
+    ui_->btnExcluir->setVisible(doUsuario);
+}
+
+void TformAfinacoes::mensagemGravar(const std::string& arquivo) {
+    platform::ui::showMessage(preencherTexto(idiomas_.obterTexto("fmAfinacoes", "erroGravar"), {{"arquivo", arquivo}}),
+                              idiomas_.obterTexto("geral", "tituloAtencao"));
+}
+
+void TformAfinacoes::editar(const Afinacao* afinacao, const std::function<void(const Afinacao&)>& guardar) {
+    editor_ = std::make_unique<TformEditorAfinacao>(
+        idiomas_,
+        [this, &guardar](const Afinacao& feita) {
+            try {
+                guardar(feita);
+                return true;
+            } catch (const EFCreateError& e) {
+                mensagemGravar(e.message());
+                return false;
+            }
+        },
+        this);
+    editor_->iniciar(afinacao);
+    editor_->showModal();
+    editor_.reset();
+    ui_->listaAfinacoes->setFocus();
+}
+
+void TformAfinacoes::btnNovaClick() {
+    std::int32_t nova = -1;
+    editar(nullptr, [&](const Afinacao& feita) { nova = gerenciadorAfinacoes_.adicionar(feita); });
+    if (nova >= 0) preencherLista(nova);
+}
+
+void TformAfinacoes::btnEditarClick() {
+    const std::int32_t indice = indiceSelecionado();
+    if (!gerenciadorAfinacoes_.doUsuario(indice)) return;
+    bool mudou = false;
+    editar(&gerenciadorAfinacoes_.obterAfinacao(indice), [&](const Afinacao& feita) {
+        gerenciadorAfinacoes_.substituir(indice, feita);
+        mudou = true;
+    });
+    if (!mudou) return;
+    preencherLista(indice);
+    if (indice == gerenciadorAfinacoes_.obterIndiceAtual() && carregarAfinacaoAtual_) carregarAfinacaoAtual_();
+}
+
+void TformAfinacoes::btnExcluirClick() {
+    const std::int32_t indice = indiceSelecionado();
+    if (!gerenciadorAfinacoes_.doUsuario(indice)) return;
+    auto texto = [this](const char* chave) { return idiomas_.obterTexto("fmAfinacoes", chave); };
+    const std::string pergunta =
+        preencherTexto(texto("msgExcluir"), {{"afinacao", gerenciadorAfinacoes_.obterAfinacao(indice).obterDescricao()}});
+    if (!platform::ui::askQuestion(pergunta, idiomas_.obterTexto("geral", "nomeAplicacao"), texto("btnSim"),
+                                   texto("btnNao")))
+        return;
+    const bool eraAtual = indice == gerenciadorAfinacoes_.obterIndiceAtual();
+    try {
+        gerenciadorAfinacoes_.remover(indice);
+    } catch (const EFCreateError& e) {
+        mensagemGravar(e.message());
+        return;
+    }
+    // The line that took its place, or the one before when it was the last.
+    preencherLista(indice < gerenciadorAfinacoes_.obterQuantidade() ? indice : indice - 1);
+    if (eraAtual && carregarAfinacaoAtual_) carregarAfinacaoAtual_();
 }
 
 void TformAfinacoes::formShow() {
@@ -142,6 +251,7 @@ void TformAfinacoes::formShow() {
         if (indicesDasLinhas_[l] == atual) linha = static_cast<int>(l);
     ui_->listaAfinacoes->setItemIndex(linha);
     ui_->listaAfinacoes->setFocus();
+    mostrarBotoesEdicao();
     diapasaoEscolhido_ = diapasao_.obter ? diapasao_.obter() : Diapasao();
     ui_->lblEstadoDiapasao->setCaption("");
     ui_->barraOuvir->setVisible(false);

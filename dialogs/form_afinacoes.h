@@ -29,9 +29,12 @@
 #include "platform/ui/timer.h"
 #include "tunings/diapasao.h"
 
+class Afinacao;
+
 class GerenciadorAfinacoes;
 class GerenciadorIdiomas;
 class MedidorDiapasao;
+class TformEditorAfinacao;
 
 // How the chooser reaches the concert pitch. Empty functions: 440.0 Hz
 // shown and nothing applied; no listening: the listen button does nothing.
@@ -72,6 +75,11 @@ public:
     platform::ui::PictureControl* btnDiapasaoMenos() const;
     platform::ui::PictureControl* btnDiapasaoMais() const;
     platform::ui::PictureControl* btnOuvirDiapasao() const;
+    platform::ui::PictureControl* btnNova() const;
+    platform::ui::PictureControl* btnEditar() const;
+    platform::ui::PictureControl* btnExcluir() const;
+    // The editor while New or Edit has it open; null otherwise.
+    TformEditorAfinacao* editorAberto() const { return editor_.get(); }
     platform::ui::Label* lblDiapasao() const;
     platform::ui::Label* lblEstadoDiapasao() const;
     QWidget* barraOuvir() const;
@@ -81,6 +89,9 @@ public:
     // Moves it by `decimos` tenths of a hertz, within 400..480 Hz.
     void mudarDiapasao(int decimos);
     void btnOuvirDiapasaoClick();
+    void btnNovaClick();
+    void btnEditarClick();
+    void btnExcluirClick();
 
 protected:
     void formShow() override;
@@ -88,7 +99,14 @@ protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
-    void preencherLista();
+    // Fills the list anew and selects the line of catalogue index `selecionar`.
+    void preencherLista(std::int32_t selecionar = -1);
+    // Catalogue index of the selected line; -1 for none.
+    std::int32_t indiceSelecionado() const;
+    void mostrarBotoesEdicao();
+    // Opens the editor on `afinacao` (null: a new one) with `guardar` as its keeper.
+    void editar(const Afinacao* afinacao, const std::function<void(const Afinacao&)>& guardar);
+    void mensagemGravar(const std::string& arquivo);
     void btnOkClick();
     void btnCancelarClick();
     void listaAfinacoesDblClick();
@@ -105,4 +123,5 @@ private:
     Diapasao diapasaoEscolhido_;
     platform::ui::Timer repeticao_;  // while - or + is held
     int passoSegurado_ = 0;          // tenths of a hertz per repeat of the button held
+    std::unique_ptr<TformEditorAfinacao> editor_;
 };

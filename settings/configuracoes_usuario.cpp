@@ -48,6 +48,7 @@ ConfiguracoesUsuario::ConfiguracoesUsuario() : nomeArquivo_(nomeDoArquivo()) {
     }
     diapasao_ = Diapasao::deTexto(ini.readString(kSecao, "diapasao", "")).value_or(Diapasao());
     modo_ = modo_afinacao::deTexto(ini.readString(kSecao, "modo", "")).value_or(ModoAfinacao::cordas);
+    identidadeAfinacao_ = ini.readString(kSecao, "afinacaoIdentidade", "");
 }
 
 std::string ConfiguracoesUsuario::lerIdioma() {
@@ -70,6 +71,7 @@ void ConfiguracoesUsuario::gravar(std::int32_t afinacaoSelecionada, std::int32_t
                          "tipoSistema=" + std::to_string(tipoSistema) + "\r\n";
     if (!diapasao.padrao()) linhas += "diapasao=" + diapasao.texto() + "\r\n";
     if (modo != ModoAfinacao::cordas) linhas += std::string("modo=") + modo_afinacao::texto(modo) + "\r\n";
+    if (!identidadeAfinacao_.empty()) linhas += "afinacaoIdentidade=" + identidadeAfinacao_ + "\r\n";
     const std::filesystem::path destino = caminhoArquivo();
     std::error_code erro;
     std::filesystem::create_directories(destino.parent_path(), erro);

@@ -13,9 +13,14 @@
 //     tipoSistema=<frequency-correction mode, decimal>
 // and, only when the concert pitch is not 440.0 Hz, a fifth:
 //     diapasao=<A4 in Hz, one decimal and a point: 442.0>
-// and, only when the tuner does not aim at strings picked by hand, one more:
+// and, only when the tuner does not aim at strings picked by hand:
 //     modo=<auto | cromatico>
-// so that with the defaults the file is the four lines older versions wrote.
+// and, only when the selected tuning is one of the user's own, what names
+// it whatever other tunings come and go (GerenciadorAfinacoes::identidade):
+//     afinacaoIdentidade=<u|name|type|notes>
+// so that with the defaults, on a shipped tuning, the file is the four lines
+// older versions wrote; a file without the last selects by the index, as
+// they did.
 // Nothing is ever reported: a missing file gives the defaults ("", 0, 0)
 // and a file that cannot be written keeps what it held before.
 
@@ -51,6 +56,10 @@ public:
     std::int32_t obterTipoSistema() const { return tipoSistema_; }
     Diapasao obterDiapasao() const { return diapasao_; }
     ModoAfinacao obterModo() const { return modo_; }
+    // "" when the file has none.
+    const std::string& obterIdentidadeAfinacao() const { return identidadeAfinacao_; }
+    // Written by the next gravar; "" writes none.
+    void definirIdentidadeAfinacao(std::string identidade) { identidadeAfinacao_ = std::move(identidade); }
 
     // Stores the values and rewrites the file with the lines above, replacing whatever it held (platform::files::replaceFileContents:
     // a failed write leaves the previous file whole, links are written
@@ -65,5 +74,6 @@ private:
     std::int32_t tipoSistema_ = 0;
     Diapasao diapasao_;
     ModoAfinacao modo_ = ModoAfinacao::cordas;
+    std::string identidadeAfinacao_;
     static std::string idioma_;
 };

@@ -168,8 +168,12 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     // 10. The tunings, with the remembered one current; the window can show
     // only 4 to 6 strings, so another remembered tuning gives way to the
     // first it can show. Nothing usable: message, termination, no display.
+    // The user's own tunings live beside their settings.
     gerenciadorAfinacoes_ =
         dependencias_.afinacoes ? dependencias_.afinacoes : &GerenciadorAfinacoes::instancia();
+    if (!dependencias_.afinacoes)
+        gerenciadorAfinacoes_->definirArquivoUsuario(
+            GerenciadorAfinacoes::arquivoUsuarioEm(ConfiguracoesUsuario::caminhoArquivo().parent_path()));
     if (!carregarCatalogo()) return;
 
     // 11. The first display, in the remembered mode.
@@ -194,7 +198,8 @@ bool TformPrincipal::carregarCatalogo() {
     const char* erro = nullptr;
     try {
         gerenciadorAfinacoes_->carregar();
-        gerenciadorAfinacoes_->selecionarAfinacao(configuracoes_->obterAfinacaoSelecionada());
+        gerenciadorAfinacoes_->selecionarLembrada(configuracoes_->obterAfinacaoSelecionada(),
+                                                  configuracoes_->obterIdentidadeAfinacao());
         if (!tornarAtualAfinacaoExibivel()) erro = "erroXML";  // nothing the window can show
     } catch (const EFOpenError&) {
         erro = "erroAbrirXML";
@@ -506,8 +511,9 @@ void TformPrincipal::imagemCordaClick(PictureControl* sender) {
     const int corda = sender->tag();
     desmarcarCorda();
     saidaMidi_->silenciar();
-    // The reference sounds where the needle aims: bent to the concert pitch.
-    saidaMidi_->desviarAfinacao(0, diapasao().centsDe440());
+    // The reference sounds where the needle aims: bent to the concert pitch
+    // and the string's own offset.
+    saidaMidi_->desviarAfinacao(0, medidor_->centsDaNota(corda).value_or(diapasao().centsDe440()));
     saidaMidi_->enviarMensagem(0x90, static_cast<uint8_t>(afinacao->obterNotaMIDI(corda)), 0x7F);
     selecionarCorda(corda);  // in chromatic mode the note heard stays the target
 }
@@ -592,6 +598,11 @@ void TformPrincipal::formClose() {
     // Without a loaded catalogue the remembered index is kept, not reset to 0.
     const std::int32_t indice = afinacaoAtual() ? gerenciadorAfinacoes_->obterIndiceAtual()
                                                 : configuracoes_->obterAfinacaoSelecionada();
+    // A user's tuning is remembered by what names it too: its index moves
+    // when others are removed, or when a new version ships more tunings.
+    if (afinacaoAtual())
+        configuracoes_->definirIdentidadeAfinacao(
+            gerenciadorAfinacoes_->doUsuario(indice) ? gerenciadorAfinacoes_->identidade(indice) : std::string());
     const Idioma* idioma = idiomas_.obterIdiomaAtual();
     configuracoes_->gravar(indice, tipoSistema(), idioma ? idioma->obterNomeIdioma() : std::string(),
                            diapasao(), modo());

@@ -8,8 +8,9 @@
 // their tag the index of the string they stand for. Exactly one string is
 // marked (lit string, lit string end, visible peg): cordaSelecionada().
 // A click on a string, the next-string button or an arrow key selects a
-// string and sounds it (silence, the bend to the concert pitch when it is
-// not 440 Hz, then note-on 0x90 note 0x7F on channel 0).
+// string and sounds it (silence, the bend to the concert pitch and the
+// string's own offset when they are not 440 Hz and 0 cents, then note-on
+// 0x90 note 0x7F on channel 0).
 //
 // Right half: the needle dial, driven every 50 ms by the measuring loop
 // (MedidorAfinacao) on the precise reading's frequency when there is one and
@@ -85,7 +86,7 @@ class RotateImage;
 // What the window borrows; empty fields mean the program's real ones.
 struct DependenciasPrincipal {
     // Default: GerenciadorAfinacoes::instancia() (Afinacoes.xml from the
-    // working directory).
+    // working directory, then the user's own beside their settings file).
     GerenciadorAfinacoes* afinacoes = nullptr;
     // Folder of the MIDI library; empty: the application folder.
     std::filesystem::path bibliotecaMidi;

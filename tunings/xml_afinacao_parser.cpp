@@ -1,5 +1,6 @@
 #include "tunings/xml_afinacao_parser.h"
 
+#include <charconv>
 #include <optional>
 #include <utility>
 
@@ -17,6 +18,7 @@ struct Entrada {
     std::string tipoAfinacao;
     std::optional<std::int32_t> numeroCordas;
     std::vector<std::int32_t> notas;
+    std::vector<double> cents;
     std::int32_t contador = 0;  // number texts met, stored or not
     bool invalida = false;
 };
@@ -28,19 +30,52 @@ XMLAfinacaoParser::XMLAfinacaoParser(ObterTexto obterTexto) : obterTexto_(std::m
     for (std::int32_t n = 0; n <= nota::notaMaxima; ++n) tabelaFrequencias_[n] = nota::frequencia(n);
 }
 
-std::vector<Afinacao> XMLAfinacaoParser::lerArquivo(const std::filesystem::path& nomeArquivo) const {
+std::optional<double> XMLAfinacaoParser::lerCents(std::string_view texto) {
+    // Sign, digits and at most one point, nothing else: from_chars alone
+    // would also take "inf", "nan" and exponents.
+    bool negativo = false;
+    if (!texto.empty() && (texto.front() == '+' || texto.front() == '-')) {
+        negativo = texto.front() == '-';
+        texto.remove_prefix(1);
+    }
+    if (texto.empty() || texto.size() > 16 || texto == ".") return std::nullopt;
+    int pontos = 0;
+    for (const char c : texto) {
+        if (c == '.') ++pontos;
+        else if (c < '0' || c > '9') return std::nullopt;
+    }
+    if (pontos > 1) return std::nullopt;
+    double valor = 0.0;
+    const char* fim = texto.data() + texto.size();
+    const auto [ptr, ec] = std::from_chars(texto.data(), fim, valor, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != fim || valor > Afinacao::kDesvioMaximo) return std::nullopt;
+    return negativo ? -valor : valor;
+}
+
+std::vector<Afinacao> XMLAfinacaoParser::lerArquivo(const std::filesystem::path& nomeArquivo,
+                                                    const OpcoesLeitura& opcoes, RelatorioLeitura* relatorio) const {
     if (!platform::files::fileExists(nomeArquivo)) throw EFOpenError();
+    RelatorioLeitura r;
 
     std::vector<Afinacao> lista;
     {
         // A slip in one entry of a hand-edited file costs that entry only.
         platform::xml::XmlScanner scanner("Afinacao");
-        scanner.loadFromFile(nomeArquivo);  // unreadable: simply no parts
+        r.legivel = scanner.loadFromFile(nomeArquivo);  // unreadable: simply no parts
         scanner.startScan();
 
         Entrada e;
         bool dentroEntrada = false;
         bool dentroNumeros = false;
+        std::optional<std::string> centsPendente;  // of the number element open
+
+        // Tolerant: a text that is not an integer spoils its entry only.
+        const auto inteiro = [&](const std::string& texto) -> std::int32_t {
+            if (!opcoes.tolerante) return platform::strToInt(texto);
+            const std::optional<std::int32_t> n = platform::tryStrToInt(texto);
+            if (!n) e.invalida = true;
+            return n.value_or(0);
+        };
 
         const auto concluir = [&] {
             const std::int32_t cordas = e.numeroCordas.value_or(0);
@@ -56,7 +91,9 @@ std::vector<Afinacao> XMLAfinacaoParser::lerArquivo(const std::filesystem::path&
                     frequencias.push_back(tabelaFrequencias_[m]);
                 }
                 lista.emplace_back(std::move(e.instrumento), std::move(e.tipoAfinacao), cordas, std::move(nomes),
-                                   std::move(e.notas), std::move(frequencias));
+                                   std::move(e.notas), std::move(frequencias), std::move(e.cents));
+            } else {
+                r.integro = false;
             }
             e = Entrada{};
             dentroEntrada = false;
@@ -73,9 +110,13 @@ std::vector<Afinacao> XMLAfinacaoParser::lerArquivo(const std::filesystem::path&
                     dentroEntrada = true;
                 } else if (nome == "frequenciasMIDI") {
                     dentroNumeros = true;
+                } else if (dentroNumeros) {
+                    const std::string* cents = scanner.curAttribute("cents");
+                    centsPendente = cents ? std::optional<std::string>(*cents) : std::nullopt;
                 }
                 break;
             case ptEndTag:
+                centsPendente.reset();
                 if (nome == "frequenciasMIDI") dentroNumeros = false;
                 else if (nome == "Afinacao") concluir();
                 break;
@@ -84,8 +125,12 @@ std::vector<Afinacao> XMLAfinacaoParser::lerArquivo(const std::filesystem::path&
                     if (!e.numeroCordas) {
                         e.invalida = true;  // no count yet: these numbers cannot be placed
                     } else if (e.contador < *e.numeroCordas) {
-                        e.notas.push_back(platform::strToInt(scanner.curContent()));
+                        e.notas.push_back(inteiro(scanner.curContent()));
+                        const std::optional<double> cents = centsPendente ? lerCents(*centsPendente) : 0.0;
+                        if (!cents) e.invalida = true;
+                        e.cents.push_back(cents.value_or(0.0));
                     }
+                    centsPendente.reset();
                     ++e.contador;
                 } else if (dentroEntrada) {
                     if (nome == "instrumento") {
@@ -93,7 +138,7 @@ std::vector<Afinacao> XMLAfinacaoParser::lerArquivo(const std::filesystem::path&
                     } else if (nome == "tipoAfinacao") {
                         e.tipoAfinacao = scanner.curContent();
                     } else if (nome == "numeroCordas") {
-                        e.numeroCordas = platform::strToInt(scanner.curContent());
+                        e.numeroCordas = inteiro(scanner.curContent());
                         // Numbers already read belong to another count.
                         if (e.contador > 0) e.invalida = true;
                     }
@@ -104,8 +149,10 @@ std::vector<Afinacao> XMLAfinacaoParser::lerArquivo(const std::filesystem::path&
             }
         }
         // An entry still open at the end of the document is dropped.
+        if (dentroEntrada || !scanner.wellFormed()) r.integro = false;
     }
-    traduzirTextos(lista);
+    if (opcoes.expandirChaves) traduzirTextos(lista);
+    if (relatorio) *relatorio = r;
     return lista;
 }
 

@@ -10,15 +10,38 @@
 // its count of numbers differs from `numeroCordas`, when that is missing,
 // zero or negative, when a number is outside 0..126, or when numbers come
 // before the string count is known (or a second count follows numbers).
+//
+// A number's element may carry the string's offset in cents, an attribute
+// `cents` (<nota cents="+10.0">40</nota>): a decimal number with optional
+// sign and point, -50..+50; absent means 0. Any other value drops the entry.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tunings/afinacao.h"
+
+// How a file is read.
+struct OpcoesLeitura {
+    // Language keys are expanded in the shipped file; the user's names are
+    // plain text, "#" included.
+    bool expandirChaves = true;
+    // A string count or number that is not an integer drops its entry
+    // instead of ending the reading with EConvertError (the user's file, so
+    // a slip of hand costs only the entry it stands in).
+    bool tolerante = false;
+};
+
+// What a reading met besides its records.
+struct RelatorioLeitura {
+    bool legivel = true;       // false: the file exists but could not be read
+    bool integro = true;       // false: an entry was dropped or the XML had a fault
+};
 
 class XMLAfinacaoParser {
 public:
@@ -46,7 +69,12 @@ public:
     // an integer. A file that cannot be read yields no records; a fault in
     // the XML loses the entry it stands in, and text that cannot be markup
     // ("Rock & Roll", "Viol&atilde;o") is read as typed.
-    std::vector<Afinacao> lerArquivo(const std::filesystem::path& nomeArquivo) const;
+    std::vector<Afinacao> lerArquivo(const std::filesystem::path& nomeArquivo, const OpcoesLeitura& opcoes = {},
+                                     RelatorioLeitura* relatorio = nullptr) const;
+
+    // A number's offset text as the attribute holds it: nothing unless a
+    // plain decimal within -50..+50.
+    static std::optional<double> lerCents(std::string_view texto);
 
     // Replaces every record's instrument, then tuning-type text by its key
     // expansion.

@@ -38,5 +38,6 @@ public:
 
 QUINDRAL_EXCEPTION_CLASS(EStreamError, Exception)
 QUINDRAL_EXCEPTION_CLASS(EFOpenError, EStreamError)   // a file that cannot be opened
+QUINDRAL_EXCEPTION_CLASS(EFCreateError, EStreamError) // a file that cannot be written
 QUINDRAL_EXCEPTION_CLASS(EConvertError, Exception)    // text that is not a number
 QUINDRAL_EXCEPTION_CLASS(EListError, Exception)       // index out of a list's range

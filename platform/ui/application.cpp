@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -81,6 +82,7 @@ struct State {
     bool terminate = false;
     std::vector<QEventLoop*> loops;
     MessageBoxHook messageHook;
+    QuestionHook questionHook;
     std::optional<int> dpiOverride;
 };
 
@@ -176,6 +178,25 @@ void showMessage(const std::string& text, const std::string& title) {
     detail::execTerminable(loop);
 }
 
+bool askQuestion(const std::string& text, const std::string& title, const std::string& yes, const std::string& no) {
+    State& s = state();
+    if (s.terminate) return false;
+    if (s.questionHook) return s.questionHook(text, title);
+    if (!s.app) return false;
+    QMessageBox box(QMessageBox::NoIcon, toQString(title), toQString(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton* sim = box.addButton(toQString(yes), QMessageBox::YesRole);
+    QPushButton* nao = box.addButton(toQString(no), QMessageBox::NoRole);
+    box.setDefaultButton(nao);
+    box.setEscapeButton(nao);
+    box.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(&box, &QMessageBox::finished, &loop, [&loop] { loop.exit(0); });
+    box.show();
+    if (!detail::execTerminable(loop)) return false;
+    return box.clickedButton() == sim;
+}
+
 int screenPixelsPerInch() {
     State& s = state();
     if (s.dpiOverride) return *s.dpiOverride;
@@ -185,6 +206,8 @@ int screenPixelsPerInch() {
 }
 
 void setMessageBoxHookForTests(MessageBoxHook hook) { state().messageHook = std::move(hook); }
+
+void setQuestionHookForTests(QuestionHook hook) { state().questionHook = std::move(hook); }
 
 void setScreenPixelsPerInchForTests(std::optional<int> dpi) { state().dpiOverride = dpi; }
 

@@ -52,6 +52,12 @@ void minimize();
 // breaks in `text` are CR LF (a lone LF works too).
 void showMessage(const std::string& text, const std::string& title);
 
+// A question with two buttons captioned `yes` and `no` (8-bit text, in the
+// program's language), no icon, modal to the application; `no` is the
+// default and what Escape or closing the box answers. True for `yes`.
+// Answers false at once while termination is pending.
+bool askQuestion(const std::string& text, const std::string& title, const std::string& yes, const std::string& no);
+
 // The resolution of the windows' own coordinate system, in dots per inch:
 // the primary screen's logical DPI, rounded. Qt scales whole windows —
 // pictures, fonts and positions together — by the device pixel ratio, so a
@@ -68,6 +74,11 @@ int screenPixelsPerInch();
 // handed over. Pass an empty function to show real boxes again.
 using MessageBoxHook = std::function<void(const std::string& text, const std::string& title)>;
 void setMessageBoxHookForTests(MessageBoxHook hook);
+
+// While set, askQuestion hands (text, title) to the hook and answers what it
+// returns, showing nothing. Pass an empty function to show real boxes again.
+using QuestionHook = std::function<bool(const std::string& text, const std::string& title)>;
+void setQuestionHookForTests(QuestionHook hook);
 
 // Makes screenPixelsPerInch answer `dpi`; std::nullopt asks the screen again.
 void setScreenPixelsPerInchForTests(std::optional<int> dpi);

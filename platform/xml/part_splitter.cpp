@@ -68,7 +68,7 @@ public:
         return !document_.recordElement.empty() && document_.recordElement == name;
     }
 
-    static void onStart(void* self, const XML_Char* name, const XML_Char**) {
+    static void onStart(void* self, const XML_Char* name, const XML_Char** atts) {
         auto& s = *static_cast<Splitter*>(self);
         s.flushText();
         // An empty-element tag reaches us as a start and an end; only its
@@ -81,6 +81,8 @@ public:
         if (s.isRecordElement(name)) s.recordStart_ = s.parts_.size();
         s.currentName_ = s.text(name);
         s.add(empty ? ptEmptyTag : ptStartTag, s.currentName_, {});
+        for (; atts && atts[0] && atts[1]; atts += 2)
+            s.parts_.back().attributes.emplace_back(s.text(atts[0]), s.text(atts[1]));
     }
 
     static void onEnd(void* self, const XML_Char* name) {

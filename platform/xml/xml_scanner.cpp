@@ -93,4 +93,11 @@ const std::string& XmlScanner::curContent() const {
     return position_ >= 0 && position_ < static_cast<long>(parts_.size()) ? parts_[position_].content : none;
 }
 
+const std::string* XmlScanner::curAttribute(std::string_view name) const {
+    if (position_ < 0 || position_ >= static_cast<long>(parts_.size())) return nullptr;
+    for (const auto& [nome, valor] : parts_[position_].attributes)
+        if (nome == name) return &valor;
+    return nullptr;
+}
+
 }  // namespace platform::xml

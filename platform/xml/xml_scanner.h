@@ -4,7 +4,8 @@
 //
 // Parts and what they carry:
 // - ptStartTag, ptEndTag, ptEmptyTag ("<a/>", not followed by an end tag):
-//   name = element name. Attributes are not kept.
+//   name = element name. Start and empty tags keep their attributes, in
+//   document order, values with references replaced (curAttribute).
 // - ptContent: content = the text between two markups with entities and
 //   character references replaced, leading/trailing white space removed and
 //   every inner run of white space (space, tab, CR, LF) packed to one space;
@@ -87,6 +88,9 @@ public:
     PartType curPartType() const;
     const std::string& curName() const;     // Windows-1252
     const std::string& curContent() const;  // Windows-1252
+    // Value of attribute `name` of the current start or empty tag; null when
+    // it has none of that name.
+    const std::string* curAttribute(std::string_view name) const;
 
     // False when the document had a fault or a slip (or could not be read).
     bool wellFormed() const { return wellFormed_; }
@@ -97,6 +101,7 @@ public:
         PartType type = ptNone;
         std::string name;
         std::string content;
+        std::vector<std::pair<std::string, std::string>> attributes;  // name, value
     };
     const std::vector<Part>& parts() const { return parts_; }
 

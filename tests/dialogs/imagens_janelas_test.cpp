@@ -4,6 +4,8 @@
 // a look.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -14,8 +16,10 @@
 #include <string>
 
 #include "dialogs/form_afinacoes.h"
+#include "dialogs/form_editor_afinacao.h"
 #include "dialogs/form_assistente.h"
 #include "platform/ui/capture.h"
+#include "platform/ui/label.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/picture_control.h"
@@ -113,10 +117,23 @@ TEST_P(ImagensJanelas, EveryPictureIsInPlace) {
     distribuido.catalogo.selecionarAfinacao(1);
     TformAfinacoes afinacoes(*idioma, distribuido.catalogo, [] {});
     afinacoes.show();
-    for (auto* c : {afinacoes.imgFundo(), afinacoes.btnOk(), afinacoes.btnCancelar()}) EXPECT_TRUE(c->hasPicture());
+    for (auto* c : {afinacoes.imgFundo(), afinacoes.btnOk(), afinacoes.btnCancelar(), afinacoes.btnNova(),
+                    afinacoes.btnEditar(), afinacoes.btnExcluir()})
+        EXPECT_TRUE(c->hasPicture());
     EXPECT_GT(afinacoes.listaAfinacoes()->count(), 0);
     EXPECT_TRUE(platform::ui::saveWindowPng(&afinacoes, pasta / ("afinacoes-" + nome + ".png")));
     afinacoes.closeForm();
+
+    // The editor on a sweetened five-string tuning, one note typed wrong.
+    TformEditorAfinacao editor(*idioma, {});
+    const Afinacao doce = Afinacao::criar("Bass", "Sweet", {23, 28, 33, 38, 43}, {0.0, -2.0, 0.0, 0.0, 3.5});
+    editor.iniciar(&doce);
+    editor.cmbNota(2)->setEditText("H1");
+    editor.show();
+    for (auto* c : {editor.btnOk(), editor.btnCancelar(), editor.imgInstrumento()}) EXPECT_TRUE(c->hasPicture());
+    EXPECT_FALSE(editor.lblErroNota(2)->caption().empty());
+    EXPECT_TRUE(platform::ui::saveWindowPng(&editor, pasta / ("editor-" + nome + ".png")));
+    editor.closeForm();
 }
 
 // A player sees the whole tuning he is choosing: every line of the shipped

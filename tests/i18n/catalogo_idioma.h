@@ -29,6 +29,14 @@ inline constexpr Texto kTextos[] = {
     {"fmAfinacoes", "hintBtnDiapasaoMenos"}, {"fmAfinacoes", "hintBtnDiapasaoMais"},
     {"fmAfinacoes", "hintBtnOuvirDiapasao"}, {"fmAfinacoes", "msgOuvindo"}, {"fmAfinacoes", "msgDiapasaoOuvido"},
     {"fmAfinacoes", "msgSemNota"}, {"fmAfinacoes", "msgForaDaFaixa"},
+    {"fmAfinacoes", "hintBtnNova"}, {"fmAfinacoes", "hintBtnEditar"}, {"fmAfinacoes", "hintBtnExcluir"},
+    {"fmAfinacoes", "msgExcluir"}, {"fmAfinacoes", "btnSim"}, {"fmAfinacoes", "btnNao"},
+    {"fmAfinacoes", "erroGravar"},
+    {"fmEditorAfinacao", "tituloNova"}, {"fmEditorAfinacao", "tituloEditar"},
+    {"fmEditorAfinacao", "lblInstrumento"}, {"fmEditorAfinacao", "lblTipo"}, {"fmEditorAfinacao", "lblCordas"},
+    {"fmEditorAfinacao", "lblNota"}, {"fmEditorAfinacao", "lblCents"}, {"fmEditorAfinacao", "erroNome"},
+    {"fmEditorAfinacao", "erroNota"}, {"fmEditorAfinacao", "hintInstrumento"}, {"fmEditorAfinacao", "hintTipo"},
+    {"fmEditorAfinacao", "hintNota"}, {"fmEditorAfinacao", "hintCents"},
 };
 
 struct Imagem {
@@ -51,6 +59,9 @@ inline constexpr Imagem kImagens[] = {
     {"fmAfinacoes", "imgBtnDiapasaoMenos", 20, 20}, {"fmAfinacoes", "imgBtnDiapasaoMenosI", 20, 20},
     {"fmAfinacoes", "imgBtnDiapasaoMais", 20, 20}, {"fmAfinacoes", "imgBtnDiapasaoMaisI", 20, 20},
     {"fmAfinacoes", "imgBtnOuvirDiapasao", 80, 20}, {"fmAfinacoes", "imgBtnOuvirDiapasaoI", 80, 20},
+    {"fmAfinacoes", "imgBtnNova", 58, 20}, {"fmAfinacoes", "imgBtnNovaI", 58, 20},
+    {"fmAfinacoes", "imgBtnEditar", 58, 20}, {"fmAfinacoes", "imgBtnEditarI", 58, 20},
+    {"fmAfinacoes", "imgBtnExcluir", 58, 20}, {"fmAfinacoes", "imgBtnExcluirI", 58, 20},
     {"fmEntrada", "imgEntrada", 250, 250},
 };
 

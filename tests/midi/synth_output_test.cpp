@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "midi/saida_midi.h"
+#include "tunings/afinacao.h"
+#include "tunings/alvos_afinacao.h"
 #include "pitch.h"
 #include "pulse_server.h"
 
@@ -161,6 +163,33 @@ TEST_F(OfflineMapper, PitchBendMovesTheReferenceToneToTheConcertPitch) {
     } casos[] = {{442.0, 7.85}, {415.0, -101.3}, {440.0, 0.0}};
     for (const auto& c : casos)
         EXPECT_NEAR(1200.0 * std::log2(tom(c.diapasao) / a440), c.cents, 0.5) << "A4 = " << c.diapasao;
+}
+
+// A sweetened string's reference tone: the bend its target gives it
+// (AlvosAfinacao::centsDaNota, as the main window sends it) moves the
+// rendered note by the string's offset, on top of the concert pitch.
+TEST_F(OfflineMapper, AStringsOffsetBendsItsReferenceToneByItsCents) {
+    SaidaMIDI saida(kLibrary);
+    Mapper mapper;
+    const int rate = mapper.sampleRate();
+    saida.selecionarInstrumento(0, 24);
+    const Afinacao afinacao = Afinacao::criar("", "", {57, 57}, {0.0, 10.0});
+    for (const double hertz : {440.0, 442.0}) {
+        const AlvosAfinacao alvos(afinacao, *Diapasao::deHertz(hertz));
+        auto tom = [&](int corda) {
+            saida.silenciar();
+            saida.desviarAfinacao(0, alvos.centsDaNota(corda));
+            saida.enviarMensagem(0x90, static_cast<uint8_t>(afinacao.obterNotaMIDI(corda)), 127);
+            const std::vector<float> sound = mapper.render(1.6);
+            const std::vector<float> steady(sound.begin() + rate / 5, sound.end());
+            return midi_test::refineFundamental(steady, rate, alvos.frequencia(corda));
+        };
+        const double temperada = tom(0);
+        const double doce = tom(1);
+        // Against the same note unbent by the offset, since the sound font's
+        // own sample of it may sit a few cents off.
+        EXPECT_NEAR(1200.0 * std::log2(doce / temperada), 10.0, 0.5) << "A4 = " << hertz;
+    }
 }
 
 TEST(RealMapper, WithoutAnyAudioOutputTheProgramRunsSilently) {

@@ -176,6 +176,24 @@ TEST_F(Configuracoes, ModeIsALineOnlyWhenNotTheDefaultAndIsReadForgivingly) {
     }
 }
 
+// A user's own tuning is also remembered by what names it; the line is
+// there only while one is, and a file without it reads as before.
+TEST_F(Configuracoes, TheUsersTuningIsNamedOnALineOfItsOwn) {
+    const std::string quatro = "[geral]\r\nidioma=English\r\nafinacaoSelecionada=3\r\ntipoSistema=0\r\n";
+    escrever(quatro);
+    ConfiguracoesUsuario config;
+    EXPECT_EQ(config.obterIdentidadeAfinacao(), "");
+    config.definirIdentidadeAfinacao("u|Baritone||35,40,45+10.0");
+    config.gravar(3, 0, "English", Diapasao::deHertz(442.0).value());
+    EXPECT_EQ(ler(), quatro + "diapasao=442.0\r\nafinacaoIdentidade=u|Baritone||35,40,45+10.0\r\n");
+    ConfiguracoesUsuario relida;
+    EXPECT_EQ(relida.obterIdentidadeAfinacao(), "u|Baritone||35,40,45+10.0");
+    EXPECT_EQ(relida.obterAfinacaoSelecionada(), 3);
+    relida.definirIdentidadeAfinacao("");
+    relida.gravar(3, 0, "English");
+    EXPECT_EQ(ler(), quatro);
+}
+
 // A system-wide install: neither the program's folder nor a file in it may
 // be written. The settings live in the user's folder; until they exist
 // there, the file beside the program (if any) is read.

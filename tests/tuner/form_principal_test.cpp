@@ -787,4 +787,73 @@ TEST_F(Principal, DiapasaoDasConfiguracoesGuiaRotuloTomLeituraEVoltaAoArquivo) {
               "[geral]\r\nidioma=English\r\nafinacaoSelecionada=0\r\ntipoSistema=0\r\ndiapasao=415.3\r\n");
 }
 
+// A user's tuning with a sweetened string: the offset moves the needle's
+// target, the precise reading and the reference tone's bend; the tuning is
+// remembered by what names it, so it survives the removal of another.
+TEST_F(Principal, CordaAdocadaMoveAlvoLeituraETomEAAfinacaoDoUsuarioELembrada) {
+    const fs::path usuario = pasta / "config" / "Afinacoes.xml";
+    fs::create_directories(usuario.parent_path());
+    const std::string outra = afinacao("Other", "", {38, 45, 50, 55, 59, 64});
+    const std::string doce = "<Afinacao><instrumento>Sweet</instrumento><numeroCordas>6</numeroCordas><frequenciasMIDI>"
+                             "<nota cents=\"+10.0\">40</nota><nota>45</nota><nota>50</nota><nota>55</nota><nota>59</nota>"
+                             "<nota cents=\"-3.0\">64</nota></frequenciasMIDI></Afinacao>";
+    std::ofstream(usuario, std::ios::binary) << "<Afinacoes>" << outra << doce << "</Afinacoes>";
+    // An older settings file: the index only (five shipped, then Other, then Sweet).
+    escrever("quindral.ini", "[geral]\r\nidioma=English\r\nafinacaoSelecionada=6\r\ntipoSistema=0\r\n");
+    auto abrir = [&]() -> TformPrincipal& {
+        principal.reset();
+        catalogo = std::make_unique<GerenciadorAfinacoes>(*leitor, pasta / "Afinacoes.xml", usuario);
+        principal = std::make_unique<TformPrincipal>(
+            *idiomas, TformPrincipal::Dependencias{catalogo.get(), MIDI_STANDIN_DIR, &relogio});
+        principal->definirJanelas(&assistente, &escolha);
+        principal->show();
+        QApplication::processEvents();
+        return *principal;
+    };
+    TformPrincipal& p = abrir();
+    p.timer().setEnabled(false);
+    ASSERT_EQ(p.afinacaoAtual()->obterInstrumento(), "Sweet");
+
+    const double e2 = p.afinacaoAtual()->obterFrequencia(0);
+    ASSERT_TRUE(p.medidor().alvo(0));
+    EXPECT_NEAR(1200.0 * std::log2(*p.medidor().alvo(0) / e2), 10.0, 1e-9);
+    EXPECT_EQ(p.medidor().alvo(1), p.afinacaoAtual()->obterFrequencia(1));
+
+    // The tone is bent +10 cents: 8192 + 10/200 of 8192 = 8602 (0x43, 0x1a).
+    const std::string faixa =
+        "put b0 65 00 time 0 spare 0\nput b0 64 00 time 0 spare 0\nput b0 06 02 time 0 spare 0\n"
+        "put b0 26 00 time 0 spare 0\nput b0 65 7f time 0 spare 0\nput b0 64 7f time 0 spare 0\n";
+    midi.novo();
+    clicar(p.imagemCorda(0));
+    EXPECT_EQ(midi.novo(), "reset\n" + faixa + "put e0 1a 43 time 0 spare 0\nput 90 28 7f time 0 spare 0\n");
+    clicar(p.imagemCorda(5));  // -3 cents: 8069 (0x3f, 0x05)
+    EXPECT_EQ(midi.novo(), "reset\n" + faixa + "put e0 05 3f time 0 spare 0\nput 90 40 7f time 0 spare 0\n");
+    clicar(p.imagemCorda(1));  // no offset: back to the centre
+    EXPECT_EQ(midi.novo(), "reset\n" + faixa + "put e0 00 40 time 0 spare 0\nput 90 2d 7f time 0 spare 0\n");
+
+    // E2 played 10 cents sharp is in tune on this string, and so is the needle.
+    clicar(p.imagemCorda(0));
+    tocar(p, microfone, e2 * std::exp2(10.0 / 1200.0), 20);
+    EXPECT_EQ(p.controles().lblLeitura->caption(), "0.0 \xA2  \xB7  82.88 Hz");
+    EXPECT_NEAR(p.anguloPonteiro(), 0.0, 1.0);
+
+    clicar(p.btnSair());
+    EXPECT_EQ(ler("quindral.ini"), "[geral]\r\nidioma=English\r\nafinacaoSelecionada=6\r\ntipoSistema=0\r\n"
+                                   "afinacaoIdentidade=u|Sweet||40+10.0,45,50,55,59,64-3.0\r\n");
+
+    // Other goes: Sweet is now index 5, and still the one chosen.
+    std::ofstream(usuario, std::ios::binary) << "<Afinacoes>" << doce << "</Afinacoes>";
+    TformPrincipal& depois = abrir();
+    EXPECT_EQ(depois.afinacaoAtual()->obterInstrumento(), "Sweet");
+    clicar(depois.btnSair());
+    EXPECT_NE(ler("quindral.ini").find("afinacaoSelecionada=5\r\n"), std::string::npos) << ler("quindral.ini");
+
+    // A shipped tuning needs no name: the file is the four lines again.
+    TformPrincipal& terceira = abrir();
+    catalogo->selecionarAfinacao(kBaixo4);
+    terceira.carregarAfinacaoAtual();
+    clicar(terceira.btnSair());
+    EXPECT_EQ(ler("quindral.ini"), "[geral]\r\nidioma=English\r\nafinacaoSelecionada=1\r\ntipoSistema=0\r\n");
+}
+
 }  // namespace

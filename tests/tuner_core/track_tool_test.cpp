@@ -8,7 +8,9 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <regex>
@@ -272,6 +274,74 @@ TEST(TrackTool, BadInputEndsWithOneLineAndExitCodeTwo) {
         EXPECT_TRUE(run.ticks.empty()) << shown;
         EXPECT_EQ(run.otherLines, 1) << shown << "\n" << run.output;
         EXPECT_EQ(run.output.rfind("quindral-track: ", 0), 0u) << run.output;
+    }
+}
+
+// A sweetened string end to end: the tool takes string K of tuning N of the
+// catalogue (the shipped tunings, then the user's file), offset included,
+// and everything it aims with moves by the offset.
+TEST(TrackTool, AStringsOffsetMovesTheTargetTheNeedleAndThePreciseReading) {
+    test_support::TempDir dir("quindral-track");
+    // The shipped tunings come first: the user's first tuning is number `shipped`.
+    std::ifstream shippedFile(std::filesystem::path(QUINDRAL_TRACK_EXE).parent_path() / "Afinacoes.xml");
+    const std::string shippedText((std::istreambuf_iterator<char>(shippedFile)), std::istreambuf_iterator<char>());
+    int shipped = 0;
+    for (std::size_t p = 0; (p = shippedText.find("<Afinacao>", p)) != std::string::npos; ++p) ++shipped;
+    ASSERT_GT(shipped, 0);
+    const std::filesystem::path user = dir / "mine.xml";
+    std::ofstream(user) << "<Afinacoes><Afinacao><instrumento>Sweet</instrumento><numeroCordas>2</numeroCordas>"
+                           "<frequenciasMIDI><nota cents=\"+10.0\">40</nota><nota>45</nota></frequenciasMIDI>"
+                           "</Afinacao></Afinacoes>";
+    const double e2 = 440.0 * std::pow(2.0, (40 - 69) / 12.0);
+    const double sweet = e2 * std::pow(2.0, 10.0 / 1200.0);
+    writeStringWav(dir / "sweet.wav", sweet, 5.0);
+    const std::string wav = (dir / "sweet.wav").string();
+
+    const TrackRun aimed = track({wav, "--afinacao", std::to_string(shipped), "--corda", "0", "--afinacoes", user.string()});
+    ASSERT_EQ(aimed.exitCode, 0) << aimed.output;
+    char first[128];
+    std::snprintf(first, sizeof first, "tuning=%d string=0 note=E2 cents=+10.0 target_hz=%.4f\n", shipped, sweet);
+    EXPECT_EQ(aimed.output.rfind(first, 0), 0u) << aimed.output;
+    EXPECT_EQ(aimed.otherLines, 1) << aimed.output;
+    ASSERT_TRUE(aimed.medianCents && aimed.finalNeedle);
+    EXPECT_NEAR(*aimed.medianCents, 0.0, 0.2);
+    EXPECT_NEAR(*aimed.finalNeedle, 0.0, 1.0);
+    EXPECT_NE(aimed.tunedAt, "none");
+
+    // The same string read against its tempered note: 10 cents sharp.
+    const TrackRun tempered = track({wav, "40"});
+    ASSERT_EQ(tempered.exitCode, 0) << tempered.output;
+    ASSERT_TRUE(tempered.medianCents && tempered.medianHz && aimed.medianHz);
+    EXPECT_NEAR(*tempered.medianCents - *aimed.medianCents, 10.0, 0.1);
+    EXPECT_NEAR(*tempered.medianHz, *aimed.medianHz, 0.001);
+    EXPECT_EQ(tempered.tunedAt, "none");
+
+    // Its neighbour has no offset; a shipped tuning is taken without the user's file.
+    const TrackRun plain = track({wav, "--afinacao", std::to_string(shipped), "--corda", "1", "--afinacoes", user.string()});
+    EXPECT_EQ(plain.output.rfind("tuning=" + std::to_string(shipped) + " string=1 note=A2 cents=+0.0 target_hz=110.0000\n", 0), 0u)
+        << plain.output;
+    const TrackRun first0 = track({wav, "--afinacao", "0", "--corda", "0"});
+    EXPECT_EQ(first0.exitCode, 0) << first0.output;
+    EXPECT_EQ(first0.output.rfind("tuning=0 string=0 ", 0), 0u) << first0.output;
+
+    const std::vector<std::vector<std::string>> wrong = {
+        {wav, "--afinacao", std::to_string(shipped + 1), "--corda", "0", "--afinacoes", user.string()},
+        {wav, "--afinacao", std::to_string(shipped), "--corda", "2", "--afinacoes", user.string()},
+        {wav, "--afinacao", "0", "--corda", "-1"},
+        {wav, "--afinacao", "0"},
+        {wav, "--corda", "0"},
+        {wav, "--afinacao", "0", "--corda", "0", "--afinacoes", (dir / "none.xml").string()},
+        {wav, "40", "--afinacoes", user.string()},
+        {wav, "40", "--afinacao", "0", "--corda", "0"},
+        {wav, "--afinacao", "x", "--corda", "0"},
+    };
+    for (const auto& args : wrong) {
+        const TrackRun run = track(args);
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        EXPECT_EQ(run.exitCode, 2) << shown << "\n" << run.output;
+        EXPECT_TRUE(run.ticks.empty()) << shown;
+        EXPECT_EQ(run.output.rfind("quindral-track: ", 0), 0u) << shown << "\n" << run.output;
     }
 }
 

@@ -196,7 +196,9 @@ TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& opt
     for (const int nota : notas)
         if (nota < 0 || nota > 126) throw std::invalid_argument("note " + std::to_string(nota) + " is outside 0 to 126");
     const FileInput input(file);
-    const Afinacao afinacao = Afinacao::criar("", "", std::vector<std::int32_t>(notas.begin(), notas.end()));
+    const std::vector<double> desvios = auto_ ? options.desvios : std::vector<double>{options.cents};
+    const Afinacao afinacao = Afinacao::criar("", "", std::vector<std::int32_t>(notas.begin(), notas.end()),
+                                              desvios.size() == notas.size() ? desvios : std::vector<double>());
 
     TRecorder recorder;
     TFFT fft;

@@ -67,12 +67,14 @@ public:
 
 struct TrackOptions {
     int note = 69;         // MIDI note of the one-string tuning, 0..126
+    double cents = 0.0;    // that string's offset from its note, -50..+50
     int tipoSistema = 0;
     double inicioDia = 0.5;
     Diapasao diapasao;     // the concert pitch the note's target follows
     bool agulhaClassica = false;  // the needle ignores the precise reading
     ModoAfinacao modo = ModoAfinacao::cordas;
     std::vector<int> notas;  // auto: the tuning's strings (MIDI notes, 0..126); `note` is unused
+    std::vector<double> desvios;  // auto: their offsets in cents, one per string (or none: all 0)
 };
 
 // Plays `file` once through the measuring path; `onTick` (may be empty) sees

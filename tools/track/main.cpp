@@ -7,13 +7,20 @@
 // that precise reading's frequency when there is one, as the window's does;
 // --agulha-classica keeps it on the spectrum's strongest bin throughout.
 //
-// quindral-track FILE --auto [--afinacao N] [...] picks no NOTE: the strings
-// are those of tuning N of the tunings file beside the program (0, the first,
-// by default) and the one plucked is selected as the window's auto mode
-// selects it; quindral-track FILE --cromatico [...] aims at the note heard,
-// C1 to C7. Each tick line then gains, after t=, corda=<MIDI note of the
-// selected string|none> or nota=<MIDI note|none>, and the fields after it
-// refer to that string or note.
+// quindral-track FILE --afinacao N --corda K [--afinacoes USERFILE] [options
+// as above]: the one string is string K (0 = the first note of its entry)
+// of tuning N of the catalogue, the shipped tunings (Afinacoes.xml beside
+// the tool) first, then the user's (USERFILE, none without it), with that
+// string's offset in cents; a first line names it and its target:
+// tuning=N string=K note=E2 cents=+10.0 target_hz=83.2860.
+//
+// quindral-track FILE --auto [--afinacao N] [--afinacoes USERFILE] [...]
+// picks no NOTE: the strings are those of tuning N of the catalogue (0, the
+// first, by default), offsets included, and the one plucked is selected as
+// the window's auto mode selects it; quindral-track FILE --cromatico [...]
+// aims at the note heard, C1 to C7. Each tick line then gains, after t=,
+// corda=<MIDI note of the selected string|none> or nota=<MIDI note|none>,
+// and the fields after it refer to that string or note.
 //
 // quindral-track FILE --medir-diapasao [--diapasao HZ]: the tunings
 // chooser's "take the pitch from an instrument" listening over FILE, from
@@ -22,12 +29,16 @@
 // concert pitch (none: no steady note, or a pitch outside 400..480 Hz).
 //
 // Exit 0 after a full run; 2 with a one-line message for bad arguments, a
-// note outside 0..126, a pitch outside 400..480 Hz or a file that cannot be
-// played.
+// note outside 0..126, a pitch outside 400..480 Hz, a tuning or string
+// the catalogue lacks, a tunings file that cannot be read or a file that
+// cannot be played.
 
-#include "platform/files/files.h"
 #include "tools/track/file_tracker.h"
+#include "platform/core/exceptions.h"
+#include "platform/files/files.h"
+#include "tunings/alvos_afinacao.h"
 #include "tunings/gerenciador_afinacoes.h"
+#include "tunings/gravar_afinacoes.h"
 #include "tunings/nota.h"
 #include "tunings/xml_afinacao_parser.h"
 
@@ -40,14 +51,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: quindral-track FILE.wav NOTE [--tipo-sistema N] [--diapasao HZ] [--agulha-classica] | "
-    "quindral-track FILE.wav --auto [--afinacao N] [--tipo-sistema N] [--diapasao HZ] [--agulha-classica] | "
-    "quindral-track FILE.wav --cromatico [--tipo-sistema N] [--diapasao HZ] [--agulha-classica] | "
+    "quindral-track FILE.wav --afinacao N --corda K [--afinacoes USERFILE] [same options] | "
+    "quindral-track FILE.wav --auto [--afinacao N] [--afinacoes USERFILE] [same options] | "
+    "quindral-track FILE.wav --cromatico [same options] | "
     "quindral-track FILE.wav --medir-diapasao [--diapasao HZ]";
 
 std::optional<int> parseInt(std::string_view text) {
@@ -91,39 +102,27 @@ int fail(const std::string& message) {
 struct Arguments {
     std::string file;
     bool listen = false;  // --medir-diapasao
-    std::optional<int> tuning;  // --afinacao
     TrackOptions options;
+    // --afinacao N --corda K [--afinacoes FILE], in place of NOTE.
+    std::optional<int> tuning, string;
+    std::optional<std::string> userTunings;
 };
-
-// The MIDI notes of tuning `index` of the tunings file beside the program.
-std::vector<int> tuningNotes(int index) {
-    const XMLAfinacaoParser reader([](const std::string&, const std::string&) { return std::string(); });
-    GerenciadorAfinacoes catalogue(reader, std::filesystem::path(platform::files::executableDirectory()) / "Afinacoes.xml");
-    try {
-        catalogue.carregar();
-    } catch (const std::exception&) {
-        throw TrackFileError("the tunings file Afinacoes.xml beside the program could not be read");
-    }
-    if (index < 0 || index >= catalogue.obterQuantidade())
-        throw TrackFileError("there is no tuning " + std::to_string(index) + " (the file has " +
-                             std::to_string(catalogue.obterQuantidade()) + ")");
-    const Afinacao& tuning = catalogue.obterAfinacao(index);
-    std::vector<int> notes;
-    for (int k = 0; k < tuning.obterNumeroCordas(); ++k) notes.push_back(tuning.obterNotaMIDI(k));
-    return notes;
-}
 
 // Fills `args`; an error message, or nothing when the arguments are good.
 std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
     if (argc < 3) return std::string(kUsage);
     args.file = argv[1];
     int i = 2;
+    bool fromCatalogue = false;
     if (std::string_view(argv[2]) == "--medir-diapasao") {
         args.listen = true;
     } else if (std::string_view(argv[2]) == "--auto") {
         args.options.modo = ModoAfinacao::automatico;
     } else if (std::string_view(argv[2]) == "--cromatico") {
         args.options.modo = ModoAfinacao::cromatico;
+    } else if (std::string_view(argv[2]).rfind("--", 0) == 0) {
+        i = 1;  // options only: the string comes from the catalogue
+        fromCatalogue = true;
     } else {
         const std::optional<int> note = parseInt(argv[2]);
         if (!note) return std::string("'") + argv[2] + "' is not a note number; " + kUsage;
@@ -144,18 +143,75 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             if (!tipo) return std::string(kUsage);
             args.options.tipoSistema = *tipo;
             tipoSeen = true;
-        } else if (option == "--afinacao" && args.options.modo == ModoAfinacao::automatico && !args.tuning) {
-            args.tuning = parseInt(value);
-            if (!args.tuning || *args.tuning < 0) return "tuning '" + std::string(value) + "' is not an index from 0";
         } else if (option == "--diapasao" && !diapasaoSeen) {
             const std::optional<Diapasao> diapasao = Diapasao::deTexto(value);
             if (!diapasao) return "concert pitch '" + std::string(value) + "' is not a number from 400.0 to 480.0";
             args.options.diapasao = *diapasao;
             diapasaoSeen = true;
+        } else if (option == "--afinacao" && !args.listen && !args.tuning) {
+            args.tuning = parseInt(value);
+            if (!args.tuning) return std::string(kUsage);
+        } else if (option == "--corda" && !args.listen && !args.string) {
+            args.string = parseInt(value);
+            if (!args.string) return std::string(kUsage);
+        } else if (option == "--afinacoes" && !args.listen && !args.userTunings) {
+            args.userTunings = std::string(value);
         } else {
             return std::string(kUsage);
         }
     }
+    // Auto takes a whole tuning (the first by default), chromatic none.
+    if (args.options.modo == ModoAfinacao::automatico) {
+        if (args.string) return std::string(kUsage);
+        if (!args.tuning) args.tuning = 0;
+        return std::nullopt;
+    }
+    if (args.options.modo == ModoAfinacao::cromatico)
+        return args.tuning || args.string || args.userTunings ? std::optional<std::string>(kUsage) : std::nullopt;
+    // A NOTE, or a tuning and its string: one of the two, whole.
+    if (!args.listen && (fromCatalogue || args.tuning || args.string || args.userTunings) &&
+        (!fromCatalogue || !args.tuning || !args.string))
+        return std::string(kUsage);
+    return std::nullopt;
+}
+
+// Takes the note and offset of --afinacao N --corda K (with --auto, every
+// string of tuning N and its offset) from the catalogue;
+// an error message, or nothing.
+std::optional<std::string> takeString(Arguments& args) {
+    if (!args.tuning) return std::nullopt;
+    const XMLAfinacaoParser reader([](const std::string&, const std::string&) { return std::string(); });
+    const std::filesystem::path shipped =
+        std::filesystem::path(platform::files::executableDirectory()) / GerenciadorAfinacoes::kNomeArquivo;
+    if (args.userTunings && !platform::files::fileExists(*args.userTunings))
+        return "tunings file '" + *args.userTunings + "' does not exist";
+    GerenciadorAfinacoes catalogue(reader, shipped, args.userTunings.value_or(std::string()));
+    try {
+        catalogue.carregar();
+    } catch (const std::exception&) {
+        return "the shipped tunings file " + shipped.string() + " cannot be read";
+    }
+    const int count = catalogue.obterQuantidade();
+    if (*args.tuning < 0 || *args.tuning >= count)
+        return "tuning " + std::to_string(*args.tuning) + " is outside 0 to " + std::to_string(count - 1);
+    const Afinacao& tuning = catalogue.obterAfinacao(*args.tuning);
+    if (args.options.modo == ModoAfinacao::automatico) {
+        for (int k = 0; k < tuning.obterNumeroCordas(); ++k) {
+            args.options.notas.push_back(tuning.obterNotaMIDI(k));
+            args.options.desvios.push_back(tuning.obterDesvioCents(k));
+        }
+        return std::nullopt;
+    }
+    if (*args.string < 0 || *args.string >= tuning.obterNumeroCordas())
+        return "string " + std::to_string(*args.string) + " is outside 0 to " +
+               std::to_string(tuning.obterNumeroCordas() - 1);
+    args.options.note = tuning.obterNotaMIDI(*args.string);
+    args.options.cents = tuning.obterDesvioCents(*args.string);
+    const AlvosAfinacao target(Afinacao::criar("", "", {args.options.note}, {args.options.cents}),
+                               args.options.diapasao);
+    std::printf("tuning=%d string=%d note=%s cents=%s target_hz=%.4f\n", *args.tuning, *args.string,
+                nota::nomeComOitava(args.options.note).c_str(), textoCents(args.options.cents).c_str(),
+                target.frequencia(0));
     return std::nullopt;
 }
 
@@ -166,8 +222,7 @@ std::string choice(ModoAfinacao modo, const std::optional<int>& escolha) {
     return (modo == ModoAfinacao::automatico ? " corda=" : " nota=") + value;
 }
 
-int track(Arguments args) {
-    if (args.options.modo == ModoAfinacao::automatico) args.options.notas = tuningNotes(args.tuning.value_or(0));
+int track(const Arguments& args) {
     const ModoAfinacao modo = args.options.modo;
     const TrackResult result = trackFile(args.file, args.options, [modo](const TrackTick& t) {
         std::printf("t=%s%s peak=%s desired=%s needle=%s centred=%d tuned=%d%s%s\n", fixed3(t.seconds).c_str(),
@@ -201,6 +256,7 @@ int listen(const Arguments& args) {
 int main(int argc, char** argv) {
     Arguments args;
     if (const std::optional<std::string> error = parse(argc, argv, args)) return fail(*error);
+    if (const std::optional<std::string> error = takeString(args)) return fail(*error);
     QCoreApplication app(argc, argv);
     try {
         return args.listen ? listen(args) : track(args);

@@ -41,6 +41,11 @@ std::optional<double> MedidorAfinacao::alvo(int corda) const {
     return alvos_.frequencia(corda);
 }
 
+std::optional<double> MedidorAfinacao::centsDaNota(int corda) const {
+    if (!afinacao_ || corda < 0 || corda >= alvos_.quantidade()) return std::nullopt;
+    return alvos_.centsDaNota(corda);
+}
+
 double MedidorAfinacao::larguraBin() const {
     const int n = espectro_.tamanho();
     return n >= 2 ? espectro_.taxaAmostragem() / n : 0.0;

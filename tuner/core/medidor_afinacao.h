@@ -31,7 +31,8 @@
 // needle has left the centre and entered it again.
 //
 // Targets and bands follow the concert pitch (definirDiapasao, 440.0 Hz by
-// default): at 440.0 they are the tuning record's own, bit for bit.
+// default) and each string's offset in cents (AlvosAfinacao): at 440.0, on
+// strings without offset, they are the tuning record's own, bit for bit.
 //
 // Nothing here is reset when the tuning, the string or the concert pitch
 // changes: the needle's move away from the centre clears the tuned state on
@@ -117,6 +118,9 @@ public:
     // Target of string `corda` of the current tuning at the concert pitch,
     // Hz; nothing without a tuning or for a string out of range.
     std::optional<double> alvo(int corda) const;
+    // How far that target lies from the string's note at 440 Hz, cents
+    // (concert pitch and the string's offset): its reference tone's bend.
+    std::optional<double> centsDaNota(int corda) const;
     double correcao(int corda) const;  // Hz; 0 for a string without one
     double larguraBin() const;         // Hz; 0 while N < 2
     int cordaSelecionada() const { return cordaSelecionada_; }

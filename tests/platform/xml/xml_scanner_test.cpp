@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,28 @@ TEST(XmlScannerTest, PartsNamesAndTexts) {
         {"   ", ""},
     };
     for (const Caso& c : casos) EXPECT_EQ(parts(c.documento), c.partes) << c.documento;
+}
+
+// Start and empty tags keep their attributes, references replaced and
+// decoded like texts; end tags and texts have none.
+TEST(XmlScannerTest, TagsKeepTheirAttributes) {
+    XmlScanner s;
+    s.loadFromBuffer("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                     "<r a='1' b=\"x &amp; &#233;\"><n cents=\"+10.0\">40</n><e cents='-3'/></r>");
+    std::vector<std::string> vistos;
+    s.startScan();
+    while (s.scan()) {
+        const std::string* cents = s.curAttribute("cents");
+        vistos.push_back(s.curName() + "=" + (cents ? *cents : "-"));
+        if (s.curName() == "r" && s.curPartType() == xml::ptStartTag) {
+            ASSERT_NE(s.curAttribute("b"), nullptr);
+            EXPECT_EQ(*s.curAttribute("b"), "x & \xE9");
+            EXPECT_EQ(*s.curAttribute("a"), "1");
+            EXPECT_EQ(s.curAttribute("A"), nullptr);
+        }
+    }
+    EXPECT_EQ(vistos, (std::vector<std::string>{"xml=-", "r=-", "n=+10.0", "n=-", "n=-", "e=-3", "r=-"}));
+    EXPECT_EQ(s.curAttribute("cents"), nullptr);  // past the end
 }
 
 TEST(XmlScannerTest, SlipsThatCannotBeMarkupAreKeptAsText) {
