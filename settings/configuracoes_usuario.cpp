@@ -47,6 +47,7 @@ ConfiguracoesUsuario::ConfiguracoesUsuario() : nomeArquivo_(nomeDoArquivo()) {
         tipoSistema_ = *tipo;
     }
     diapasao_ = Diapasao::deTexto(ini.readString(kSecao, "diapasao", "")).value_or(Diapasao());
+    tomSustentado_ = ini.readString(kSecao, "tomSustentado", "") == "1";
 }
 
 std::string ConfiguracoesUsuario::lerIdioma() {
@@ -67,6 +68,7 @@ void ConfiguracoesUsuario::gravar(std::int32_t afinacaoSelecionada, std::int32_t
                          "afinacaoSelecionada=" + std::to_string(afinacaoSelecionada) + "\r\n"
                          "tipoSistema=" + std::to_string(tipoSistema) + "\r\n";
     if (!diapasao.padrao()) linhas += "diapasao=" + diapasao.texto() + "\r\n";
+    if (tomSustentado_) linhas += "tomSustentado=1\r\n";
     const std::filesystem::path destino = caminhoArquivo();
     std::error_code erro;
     std::filesystem::create_directories(destino.parent_path(), erro);

@@ -13,7 +13,10 @@
 //     tipoSistema=<frequency-correction mode, decimal>
 // and, only when the concert pitch is not 440.0 Hz, a fifth:
 //     diapasao=<A4 in Hz, one decimal and a point: 442.0>
-// so that at 440.0 the file is the four lines older versions wrote.
+// and, only when the reference note is held, one more:
+//     tomSustentado=1
+// so that at 440.0 without a held note the file is the four lines older
+// versions wrote.
 // Nothing is ever reported: a missing file gives the defaults ("", 0, 0)
 // and a file that cannot be written keeps what it held before.
 
@@ -46,6 +49,10 @@ public:
     std::int32_t obterAfinacaoSelecionada() const { return afinacaoSelecionada_; }
     std::int32_t obterTipoSistema() const { return tipoSistema_; }
     Diapasao obterDiapasao() const { return diapasao_; }
+    // Whether the reference note is held (tomSustentado=1; anything else,
+    // or nothing, is off). Written by the next gravar.
+    bool obterTomSustentado() const { return tomSustentado_; }
+    void definirTomSustentado(bool sustentado) { tomSustentado_ = sustentado; }
 
     // Stores the values and rewrites the file with the lines above, replacing whatever it held (platform::files::replaceFileContents:
     // a failed write leaves the previous file whole, links are written
@@ -59,5 +66,6 @@ private:
     std::int32_t afinacaoSelecionada_ = 0;
     std::int32_t tipoSistema_ = 0;
     Diapasao diapasao_;
+    bool tomSustentado_ = false;
     static std::string idioma_;
 };
