@@ -120,7 +120,7 @@ void PictureControl::paintEvent(QPaintEvent*) {
     if (!hasFocus()) return;
     // Over the picture, so the ring shows on any of them.
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgb(look::kAccentLight), 2.0));
+    painter.setPen(QPen(QColor::fromRgb(look::kText), 2.0));
     painter.setBrush(Qt::NoBrush);
     const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
     // Round buttons get a circle, wide ones the corners of their drawing.

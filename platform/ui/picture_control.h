@@ -16,9 +16,10 @@
 // click gives mouseDown, mouseUp, clicked, doubleClicked, mouseDown, mouseUp.
 //
 // A picture button made focusable (setFocusable) takes the keyboard focus
-// from Tab and Shift+Tab only, never from a click, shows it as a ring in the
-// artwork's light blue, and answers Enter and the space bar as a left click
-// (mouseDown, mouseUp, clicked) unless its form took the key first.
+// from Tab and Shift+Tab only, never from a click, shows it as an ivory ring
+// (clear on the blue buttons and the dark round ones alike), and answers
+// Enter and the space bar as a left click (mouseDown, mouseUp, clicked)
+// unless its form took the key first.
 //
 // In .ui files: class platform::ui::PictureControl, header
 // "platform/ui/picture_control.h", base QWidget; properties pictureFile (a

@@ -113,8 +113,8 @@ TEST_F(ControlsTest, DoubleClickGivesOneClickAndOneDoubleClick) {
     EXPECT_EQ(f.ups.size(), 2u);
 }
 
-// A focusable picture button: focus from Tab only (a click gives none), a
-// ring in the artwork's light blue while it has it, and Enter or the space
+// A focusable picture button: focus from Tab only (a click gives none), an
+// ivory ring while it has it, and Enter or the space
 // bar as a left click with its pressed and normal pictures.
 TEST_F(ControlsTest, FocusablePictureButtonShowsItsFocusAndAnswersEnterAndSpace) {
     platform::ui::Form form(nullptr, platform::ui::FormBorder::None);
@@ -145,7 +145,7 @@ TEST_F(ControlsTest, FocusablePictureButtonShowsItsFocusAndAnswersEnterAndSpace)
     botao->setFocus(Qt::TabFocusReason);
     if (!botao->hasFocus()) GTEST_SKIP() << "no focus on this platform";
     const QColor anel = ui_test::pixel(botao, 1, 10);
-    EXPECT_GT(anel.blue(), 150) << "the ring: " << anel.name().toStdString();
+    EXPECT_GT(anel.lightness(), 180) << "the ring: " << anel.name().toStdString();
     EXPECT_EQ(ui_test::pixel(botao, 20, 10), QColor(27, 21, 16)) << "the picture inside stays";
     for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) ui_test::key(botao, k);
     ui_test::key(botao, Qt::Key_Space, true);  // held down: one press, not a repeat
