@@ -391,15 +391,17 @@ void TformPrincipal::definirDiapasao(Diapasao diapasao) {
     if (diapasao == medidor_->diapasao()) return;
     medidor_->definirDiapasao(diapasao);
     if (afinacaoAtual()) medidorPreciso_->definirAlvo(medidor_->alvo(cordaSelecionada()));
+    // A held note follows the new pitch at once.
+    if (notaSustentada_ >= 0) saidaMidi_->desviarAfinacao(kCanalSustentado, diapasao.centsDe440());
     mostrarDiapasao();
 }
 
 void TformPrincipal::mostrarDiapasao() {
     // Shown only away from 440, so nobody tunes to a forgotten pitch.
     const Diapasao d = medidor_->diapasao();
-    ui_->lblDiapasao->setCaption(
-        d.padrao() ? std::string()
-                   : preencherTexto(idiomas_.obterTexto("fmPrincipal", "lblDiapasao"), {{"hz", idiomas_.numero(d.texto())}}));
+    ui_->lblDiapasao->setCaption(d.padrao() ? std::string()
+                                             : preencherTexto(idiomas_.obterTexto("fmPrincipal", "lblDiapasao"),
+                                                              {{"hz", idiomas_.numero(d.texto())}}));
 }
 
 int TformPrincipal::posicaoImagemCorda(int corda) const {

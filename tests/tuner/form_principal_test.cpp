@@ -732,6 +732,11 @@ TEST_F(Principal, TomSustentadoAteOutraCordaOuOMesmoCliqueDeNovo) {
     EXPECT_EQ(p.notaSustentada(), 40);
     tecla(Qt::Key_Right);  // A2 takes over
     EXPECT_EQ(midi.novo(), put(0x81, 40, 0) + put(0x91, 45, 127));
+    // It follows a new concert pitch at once, and back.
+    p.definirDiapasao(Diapasao::deHertz(442.0).value());
+    EXPECT_THAT(midi.novo(), HasSubstr(put(0xE1, 0x42, 0x42)));
+    p.definirDiapasao(Diapasao());
+    EXPECT_THAT(midi.novo(), HasSubstr(put(0xE1, 0x00, 0x40)));
     clicar(p.imagemCorda(1));  // the same string again: it ends
     EXPECT_EQ(midi.novo(), put(0x81, 45, 0));
     EXPECT_EQ(p.notaSustentada(), -1);
