@@ -204,8 +204,8 @@ void TformAfinacoes::mudarDiapasao(int decimos) {
 }
 
 void TformAfinacoes::mostrarDiapasao() {
-    ui_->lblDiapasao->setCaption(
-        preencherTexto(idiomas_.obterTexto("fmAfinacoes", "lblDiapasao"), {{"hz", idiomas_.numero(diapasaoEscolhido_.texto())}}));
+    ui_->lblDiapasao->setCaption(preencherTexto(idiomas_.obterTexto("fmAfinacoes", "lblDiapasao"),
+                                                {{"hz", idiomas_.numero(diapasaoEscolhido_.texto())}}));
 }
 
 void TformAfinacoes::btnOuvirDiapasaoClick() {

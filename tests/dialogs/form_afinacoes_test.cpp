@@ -252,8 +252,9 @@ protected:
 };
 
 // - and + by 1 Hz, as buttons (0.1 Hz with Shift) and as keys of the main
-// keyboard and the keypad (0.1 Hz with Ctrl, whether "+" needs Shift or not); OK applies the pitch with the tuning, Escape and
-// Cancel discard both, and each showing starts from the pitch in force.
+// keyboard and the keypad (0.1 Hz with Ctrl, whether "+" needs Shift or
+// not); OK applies the pitch with the tuning, Escape and Cancel discard
+// both, and each showing starts from the pitch in force.
 TEST_F(AfinacoesComDiapasao, StepsByButtonsAndKeysAndOnlyOkAppliesIt) {
     EXPECT_EQ(mostrar([&] {
                   EXPECT_EQ(rotulo(), "A4 = 442.0 Hz");
