@@ -8,7 +8,10 @@ namespace {
 void executarPassos(const ServicosInicializacao& s, GerenciadorIdiomas*& idiomas) {
     const std::string nome = s.lerIdioma();
     idiomas = &s.idiomas();
-    idiomas->selecionar(nome);
+    if (nome.empty())
+        idiomas->selecionarPelaLocalidade(s.localidade ? s.localidade() : std::string());
+    else
+        idiomas->selecionar(nome);
     if (!idiomas->temIdioma()) return;
 
     if (s.pixelsPorPolegada() > kMaximoPixelsPorPolegada) {

@@ -5,8 +5,11 @@
 //
 // Order, all inside one handler:
 //   1. language name from the settings file;
-//   2. the language manager selects it (the chooser when not found); no
-//      current language afterwards: return at once, nothing shown;
+//   2. the language manager selects it (the chooser when not found); with
+//      no name remembered (a first start), the desktop's language when a
+//      language file serves it, else the chooser without a not-found
+//      message; no current language afterwards: return at once, nothing
+//      shown;
 //   3. screen above 96 pixels per inch: geral/erroPPP titled
 //      geral/nomeAplicacao, return without windows;
 //   4. splash shown and painted, then a blocking 1000 ms wait;
@@ -27,6 +30,9 @@ class GerenciadorIdiomas;
 struct ServicosInicializacao {
     // ConfiguracoesUsuario::lerIdioma.
     std::function<std::string()> lerIdioma;
+    // The desktop's locale (GerenciadorIdiomas::localidadeDoAmbiente); may
+    // be empty.
+    std::function<std::string()> localidade;
     // GerenciadorIdiomas::instancia (created, and so discovering, here).
     std::function<GerenciadorIdiomas&()> idiomas;
     // The screen's logical resolution in pixels per inch.

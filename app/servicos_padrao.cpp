@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
 #include <thread>
 
 #include "app/form_splash.h"
@@ -28,6 +29,7 @@ void mostrarEPintar(QWidget& janela) {
 ServicosInicializacao servicosPadrao(std::function<std::shared_ptr<void>()> criarJanelas) {
     ServicosInicializacao s;
     s.lerIdioma = [] { return ConfiguracoesUsuario::lerIdioma(); };
+    s.localidade = [] { return GerenciadorIdiomas::localidadeDoAmbiente(&std::getenv); };
     s.idiomas = []() -> GerenciadorIdiomas& { return GerenciadorIdiomas::instancia(); };
     s.pixelsPorPolegada = [] { return platform::ui::screenPixelsPerInch(); };
     s.mostrarMensagem = [](const std::string& texto, const std::string& titulo) {

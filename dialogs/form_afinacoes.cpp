@@ -31,12 +31,19 @@ constexpr int kPassoFinoDecimos = 1;  // 0.1 Hz with Shift
 constexpr int kAtrasoRepeticaoMs = 400;
 constexpr int kRepeticaoMs = 60;
 
+// A click: Shift for the fine step.
 int passo(Qt::KeyboardModifiers modificadores) {
     return modificadores.testFlag(Qt::ShiftModifier) ? kPassoFinoDecimos : kPassoDecimos;
 }
 
+// A key: on many keyboards "+" is itself Shift+=, so Shift cannot mean
+// "fine" there; Ctrl does.
+int passoTecla(Qt::KeyboardModifiers modificadores) {
+    return modificadores.testFlag(Qt::ControlModifier) ? kPassoFinoDecimos : kPassoDecimos;
+}
+
 // With a point whatever the desktop's locale, as the pitch's own value is
-// shown ("A4 = 442.0 Hz") and written to the settings file.
+// written to the settings file; the screen shows the language's mark.
 std::string umaDecimal(double hertz) {
     char texto[32];
     const auto [fim, erro] = std::to_chars(texto, texto + sizeof texto, hertz, std::chars_format::fixed, 1);
@@ -129,6 +136,15 @@ TformAfinacoes::TformAfinacoes(const GerenciadorIdiomas& idiomas, GerenciadorAfi
     connect(ui_->btnOuvirDiapasao, &PictureControl::clicked, this, [this] { btnOuvirDiapasaoClick(); });
     if (diapasao_.ouvir) diapasao_.ouvir->definirAoAtualizar([this] { aoOuvir(); });
     mostrarDiapasao();
+
+    // Tab goes from the list through the buttons, each showing its focus.
+    QWidget* anterior = ui_->listaAfinacoes;
+    for (PictureControl* botao : {ui_->btnDiapasaoMenos, ui_->btnDiapasaoMais, ui_->btnOuvirDiapasao, ui_->btnOk,
+                                  ui_->btnCancelar}) {
+        botao->setFocusable(true);
+        setTabOrder(anterior, botao);
+        anterior = botao;
+    }
 }
 
 TformAfinacoes::~TformAfinacoes() {
@@ -261,12 +277,18 @@ void TformAfinacoes::formShow() {
 void TformAfinacoes::formKeyDown(int& key, Qt::KeyboardModifiers shift) {
     namespace k = platform::ui::keys;
     switch (key) {
-    case k::kReturn: btnOkClick(); break;
+    case k::kReturn:
+        // Enter presses the button that has the focus; anywhere else it is OK.
+        if (auto* botao = qobject_cast<PictureControl*>(focusWidget()))
+            botao->click();
+        else
+            btnOkClick();
+        break;
     case k::kEscape: btnCancelarClick(); break;
     case k::kAdd:
-    case k::kOemPlus: mudarDiapasao(passo(shift)); break;
+    case k::kOemPlus: mudarDiapasao(passoTecla(shift)); break;
     case k::kSubtract:
-    case k::kOemMinus: mudarDiapasao(-passo(shift)); break;
+    case k::kOemMinus: mudarDiapasao(-passoTecla(shift)); break;
     default: return;  // the arrows move the list selection
     }
     key = 0;
@@ -292,8 +314,8 @@ void TformAfinacoes::mudarDiapasao(int decimos) {
 }
 
 void TformAfinacoes::mostrarDiapasao() {
-    ui_->lblDiapasao->setCaption(
-        preencherTexto(idiomas_.obterTexto("fmAfinacoes", "lblDiapasao"), {{"hz", diapasaoEscolhido_.texto()}}));
+    ui_->lblDiapasao->setCaption(preencherTexto(idiomas_.obterTexto("fmAfinacoes", "lblDiapasao"),
+                                                {{"hz", idiomas_.numero(diapasaoEscolhido_.texto())}}));
 }
 
 void TformAfinacoes::btnOuvirDiapasaoClick() {
@@ -323,8 +345,8 @@ void TformAfinacoes::aoOuvir() {
         chave = "msgForaDaFaixa";
     }
     const std::string nota = nota::nomeComOitava(r->nota);
-    const std::string hertz = umaDecimal(r->hertz);
-    const std::string diapasao = umaDecimal(r->hertzDiapasao);
+    const std::string hertz = idiomas_.numero(umaDecimal(r->hertz));
+    const std::string diapasao = idiomas_.numero(umaDecimal(r->hertzDiapasao));
     ui_->lblEstadoDiapasao->setCaption(preencherTexto(idiomas_.obterTexto("fmAfinacoes", chave),
                                                       {{"nota", nota}, {"hz", hertz}, {"diapasao", diapasao}}));
 }

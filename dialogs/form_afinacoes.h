@@ -13,7 +13,8 @@
 //
 // Under the list, the concert pitch ("A4 = 442.0 Hz") with - and + (1 Hz a
 // click, 0.1 Hz with Shift, repeating while held; the + and - keys of the
-// main keyboard and the keypad do the same) and a button that takes the
+// main keyboard and the keypad step 1 Hz however "+" is typed, 0.1 Hz with
+// Ctrl) and a button that takes the
 // pitch from an instrument: it listens on the main window's capture for up
 // to 3 s, saying so with its progress, then names the note it heard and the
 // pitch, or says that it heard no steady note or that the pitch is out of

@@ -68,8 +68,13 @@ TformAssistente::TformAssistente(const GerenciadorIdiomas& idiomas, std::functio
                                             [this] { ui_->medidorVolume->setPosition(0); },
                                             {}});
 
-    imagensBotao_ = {ui_->imgBtnFechar,  ui_->imgBtnFecharI,  ui_->imgBtnAnterior,      ui_->imgBtnAnteriorI,
-                     ui_->imgBtnProximo, ui_->imgBtnProximoI, ui_->imgBtnConfiguracoes, ui_->imgBtnConfiguracoesI};
+    imgBtnConcluir_ = std::make_unique<PictureControl>();
+    imgBtnConcluirI_ = std::make_unique<PictureControl>();
+    imgBtnConcluir_->setPicture(idiomas.obterImagem("fmAssistente", "imgBtnConcluir"));
+    imgBtnConcluirI_->setPicture(idiomas.obterImagem("fmAssistente", "imgBtnConcluirI"));
+    imagensBotao_ = {ui_->imgBtnFechar,         ui_->imgBtnFecharI,        ui_->imgBtnAnterior, ui_->imgBtnAnteriorI,
+                     ui_->imgBtnProximo,        ui_->imgBtnProximoI,       ui_->imgBtnConfiguracoes,
+                     ui_->imgBtnConfiguracoesI, imgBtnConcluir_.get(),     imgBtnConcluirI_.get()};
 
     ui_->medidorVolume->setRange(0, 8192);
 
@@ -89,9 +94,15 @@ TformAssistente::TformAssistente(const GerenciadorIdiomas& idiomas, std::functio
     connect(ui_->tab1, &platform::ui::Page::shown, this, [this] { mostrarBotoes(true, true, true); });
     connect(ui_->tab2, &platform::ui::Page::shown, this, [this] { mostrarBotoes(true, true, false); });
     connect(ui_->tab3, &platform::ui::Page::shown, this, [this] { mostrarBotoes(true, true, false); });
-    connect(ui_->tab4, &platform::ui::Page::shown, this, [this] { mostrarBotoes(true, false, false); });
+    connect(ui_->tab4, &platform::ui::Page::shown, this, [this] { mostrarBotoes(true, true, false); });
 
     for (int i = 0; i < QuantidadePaginas; ++i) platform::ui::enableWindowDrag(imagemBackGround(i));
+
+    // Tab walks the footer's buttons, each showing its focus; Enter and the
+    // space bar press the one that has it.
+    PictureControl* ordem[] = {ui_->btnFechar, ui_->btnConfiguracoes, ui_->btnAnterior, ui_->btnProximo};
+    for (PictureControl* botao : ordem) botao->setFocusable(true);
+    for (std::size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
 }
 
 TformAssistente::~TformAssistente() = default;
@@ -154,7 +165,10 @@ void TformAssistente::btnAnteriorClick() {
 
 void TformAssistente::btnProximoClick() {
     const int i = ui_->paginas->activePageIndex();
-    if (i + 1 < QuantidadePaginas) ui_->paginas->setActivePageIndex(i + 1);
+    if (i + 1 < QuantidadePaginas)
+        ui_->paginas->setActivePageIndex(i + 1);
+    else
+        btnFecharClick();  // finish: the way forward from the last page
 }
 
 void TformAssistente::btnFecharClick() {
@@ -176,6 +190,10 @@ void TformAssistente::btnConfiguracoesClick() {
 }
 
 void TformAssistente::mostrarBotoes(bool anterior, bool proximo, bool configuracoes) {
+    // On the last page the next button is the finish button.
+    const bool ultima = ui_->paginas->activePageIndex() == QuantidadePaginas - 1;
+    ui_->btnProximo->setTag(ultima ? 8 : 4);
+    ui_->btnProximo->assignPicture(*imagensBotao_.at(static_cast<std::size_t>(ui_->btnProximo->tag())));
     ui_->btnAnterior->setVisible(anterior);
     ui_->btnProximo->setVisible(proximo);
     ui_->btnConfiguracoes->setVisible(configuracoes);

@@ -7,7 +7,9 @@
 //
 // Pages 0..4; the buttons shown per page:
 //   page 0: next          page 1: previous, next, volume control
-//   page 2, 3: previous, next          page 4: previous
+//   page 2, 3: previous, next          page 4: previous, finish
+// Finish is the next button with the language's fmAssistente/imgBtnConcluir
+// pictures: it ends the assistant as the close button does.
 // Keys: Escape closes (result mrCancel), Left/Right act as the previous and
 // next buttons while those are shown. The close button goes back to page 0
 // and closes with mrOk.
@@ -91,7 +93,9 @@ private:
     std::string programaVolume_ = "pavucontrol";
     std::vector<std::string> argumentosVolume_ = {"--tab=4"};  // tabs count from 1: Input Devices
     // By a button's tag: its normal picture at tag, its pressed one at tag + 1.
-    std::array<platform::ui::PictureControl*, 8> imagensBotao_{};
+    std::array<platform::ui::PictureControl*, 10> imagensBotao_{};
+    // Finish's pictures, normal and pressed (at tags 8 and 9).
+    std::unique_ptr<platform::ui::PictureControl> imgBtnConcluir_, imgBtnConcluirI_;
     std::unique_ptr<TRecorder> gravador_;
     std::unique_ptr<RetomadaCaptura> retomada_;  // destroyed before the recorder
 };

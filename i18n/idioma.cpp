@@ -124,27 +124,39 @@ std::string Idioma::obterTexto(const std::string& secao, const std::string& chav
     return {};
 }
 
+std::unique_ptr<platform::Picture> Idioma::decodificar(const std::string& v) const {
+    const auto virgula = v.find(',');
+    if (virgula == std::string::npos) return nullptr;
+    const auto offset = platform::tryStrToInt(std::string_view(v).substr(0, virgula));
+    const auto length = platform::tryStrToInt(std::string_view(v).substr(virgula + 1));
+    if (!offset || !length || *offset < 0 || *length < 0) return nullptr;
+    const auto bytes = lerTrecho(caminhoDados_, *offset, *length);
+    if (!bytes) return nullptr;
+    try {
+        return std::make_unique<platform::Picture>(
+            platform::jpeg::decode(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    } catch (const platform::jpeg::EJPEG&) {
+        return nullptr;
+    }
+}
+
 std::unique_ptr<platform::Picture> Idioma::obterImagem(const std::string& secao, const std::string& chave) const {
     const std::string v = obterTexto(secao, chave);
     if (v.empty()) return nullptr;
-
-    const auto virgula = v.find(',');
-    if (virgula != std::string::npos) {
-        const auto offset = platform::tryStrToInt(std::string_view(v).substr(0, virgula));
-        const auto length = platform::tryStrToInt(std::string_view(v).substr(virgula + 1));
-        if (offset && length && *offset >= 0 && *length >= 0) {
-            if (const auto bytes = lerTrecho(caminhoDados_, *offset, *length)) {
-                try {
-                    return std::make_unique<platform::Picture>(platform::jpeg::decode(
-                        reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-                } catch (const platform::jpeg::EJPEG&) {
-                    // falls through to the message
-                }
-            }
-        }
+    std::unique_ptr<platform::Picture> imagem = decodificar(v);
+    if (!imagem) {
+        avisarArquivoCorrompido();
+        return nullptr;
     }
-    avisarArquivoCorrompido();
-    return nullptr;
+    const std::string v2 = obterTexto(secao, chave + "@2x");
+    if (!v2.empty()) {
+        std::unique_ptr<platform::Picture> dobro = decodificar(v2);
+        if (!dobro)
+            avisarArquivoCorrompido();
+        else if (dobro->width == 2 * imagem->width && dobro->height == 2 * imagem->height)
+            imagem->doubleDensity = std::move(dobro);
+    }
+    return imagem;
 }
 
 std::string Idioma::obterNomeIdioma() const { return obterTexto("EspecificacaoIdioma", "nomeIdioma"); }

@@ -16,7 +16,9 @@
 // header are never found.
 //
 // A picture value is "offset,length" (decimal bytes into the picture file;
-// length 0 = the whole file from its first byte) naming one JPEG image.
+// length 0 = the whole file from its first byte) naming one JPEG image. The
+// same key followed by "@2x" may name the picture drawn at twice its size,
+// for high-density screens.
 
 #include <functional>
 #include <memory>
@@ -44,7 +46,10 @@ public:
     // A new picture decoded from the reference under `chave` in `secao`.
     // Null without a message when the key is missing or empty; null after
     // avisarArquivoCorrompido() when the reference cannot be read or decoded.
-    // The picture file is opened anew for every request.
+    // The picture file is opened anew for every request. A "<chave>@2x"
+    // picture of exactly twice the size comes with it (doubleDensity); one
+    // of another size is left out, one that cannot be read as any broken
+    // reference is (the message), the picture itself kept.
     std::unique_ptr<platform::Picture> obterImagem(const std::string& secao, const std::string& chave) const;
 
     // obterTexto("EspecificacaoIdioma", "nomeIdioma").
@@ -58,6 +63,9 @@ public:
     const std::string& caminhoDados() const { return caminhoDados_; }
 
 private:
+    // The picture a reference value names; null when it cannot be read.
+    std::unique_ptr<platform::Picture> decodificar(const std::string& referencia) const;
+
     std::vector<std::pair<std::string, std::string>> entradas_;  // name, value
     std::string caminhoDados_;
     Aviso aviso_;

@@ -49,6 +49,7 @@ ConfiguracoesUsuario::ConfiguracoesUsuario() : nomeArquivo_(nomeDoArquivo()) {
     diapasao_ = Diapasao::deTexto(ini.readString(kSecao, "diapasao", "")).value_or(Diapasao());
     modo_ = modo_afinacao::deTexto(ini.readString(kSecao, "modo", "")).value_or(ModoAfinacao::cordas);
     identidadeAfinacao_ = ini.readString(kSecao, "afinacaoIdentidade", "");
+    tomSustentado_ = ini.readString(kSecao, "tomSustentado", "") == "1";
 }
 
 std::string ConfiguracoesUsuario::lerIdioma() {
@@ -72,6 +73,7 @@ void ConfiguracoesUsuario::gravar(std::int32_t afinacaoSelecionada, std::int32_t
     if (!diapasao.padrao()) linhas += "diapasao=" + diapasao.texto() + "\r\n";
     if (modo != ModoAfinacao::cordas) linhas += std::string("modo=") + modo_afinacao::texto(modo) + "\r\n";
     if (!identidadeAfinacao_.empty()) linhas += "afinacaoIdentidade=" + identidadeAfinacao_ + "\r\n";
+    if (tomSustentado_) linhas += "tomSustentado=1\r\n";
     const std::filesystem::path destino = caminhoArquivo();
     std::error_code erro;
     std::filesystem::create_directories(destino.parent_path(), erro);

@@ -18,9 +18,11 @@
 // and, only when the selected tuning is one of the user's own, what names
 // it whatever other tunings come and go (GerenciadorAfinacoes::identidade):
 //     afinacaoIdentidade=<u|name|type|notes>
+// and, only when the reference note is held:
+//     tomSustentado=1
 // so that with the defaults, on a shipped tuning, the file is the four lines
-// older versions wrote; a file without the last selects by the index, as
-// they did.
+// older versions wrote; a file without afinacaoIdentidade selects by the
+// index, as they did.
 // Nothing is ever reported: a missing file gives the defaults ("", 0, 0)
 // and a file that cannot be written keeps what it held before.
 
@@ -60,6 +62,10 @@ public:
     const std::string& obterIdentidadeAfinacao() const { return identidadeAfinacao_; }
     // Written by the next gravar; "" writes none.
     void definirIdentidadeAfinacao(std::string identidade) { identidadeAfinacao_ = std::move(identidade); }
+    // Whether the reference note is held (tomSustentado=1; anything else,
+    // or nothing, is off). Written by the next gravar.
+    bool obterTomSustentado() const { return tomSustentado_; }
+    void definirTomSustentado(bool sustentado) { tomSustentado_ = sustentado; }
 
     // Stores the values and rewrites the file with the lines above, replacing whatever it held (platform::files::replaceFileContents:
     // a failed write leaves the previous file whole, links are written
@@ -75,5 +81,6 @@ private:
     Diapasao diapasao_;
     ModoAfinacao modo_ = ModoAfinacao::cordas;
     std::string identidadeAfinacao_;
+    bool tomSustentado_ = false;
     static std::string idioma_;
 };

@@ -51,6 +51,12 @@ bool exibivel(const Afinacao& afinacao) {
     return n >= 4 && n <= 6;
 }
 
+// The held reference note: General MIDI reed organ (counted from 0), whose
+// sound keeps its level for as long as the key is down, on a channel of its
+// own so the plucked guitar keeps channel 0 as it always had it.
+constexpr uint8_t kCanalSustentado = 1;
+constexpr uint8_t kProgramaSustentado = 20;
+
 // The precise reading turns green within this many cents, as shown.
 constexpr double kLeituraAfinadaCents = 1.0;
 const QColor kCorLeitura(255, 255, 255);
@@ -153,6 +159,7 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     ui_->btnAssistente->assignPicture(*ui_->imgBtnAssistente);
     ui_->btnAfinacoes->assignPicture(*ui_->imgBtnAfinacoes);
     ligarControles();
+    criarBotoesExtras();
 
     // 8. Reference tones on a nylon-string guitar.
     saidaMidi_ = std::make_unique<SaidaMIDI>(dependencias_.bibliotecaMidi);
@@ -164,6 +171,7 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     medidor_->definirDiapasao(configuracoes_->obterDiapasao());
     medidorPreciso_->definirDiapasao(configuracoes_->obterDiapasao());
     mostrarDiapasao();
+    definirTomSustentado(configuracoes_->obterTomSustentado());
 
     // 10. The tunings, with the remembered one current; the window can show
     // only 4 to 6 strings, so another remembered tuning gives way to the
@@ -251,6 +259,41 @@ void TformPrincipal::ligarControles() {
     platform::ui::enableWindowDrag(ui_->imagemBackground);
     platform::ui::enableWindowDrag(ui_->imgBraco);
     platform::ui::enableWindowDrag(ui_->imgTitulo);
+}
+
+void TformPrincipal::criarBotoesExtras() {
+    auto criar = [this](const char* arquivo, QRect onde, bool visivel) {
+        auto* c = new PictureControl(ui_->panelFundo);
+        c->setPictureFile(QStringLiteral(":/principal/") + QString::fromLatin1(arquivo));
+        c->setGeometry(onde);
+        c->setVisible(visivel);
+        return c;
+    };
+    // The holders lie outside the client area, as the form's own do.
+    imagensExtras_ = {criar("imgBtnIdioma.svg", {0, 540, 25, 25}, false),
+                      criar("imgBtnIdiomaI.svg", {30, 540, 25, 25}, false),
+                      criar("imgBtnSustentar.svg", {60, 540, 25, 25}, false),
+                      criar("imgBtnSustentarI.svg", {90, 540, 25, 25}, false)};
+    btnIdioma_ = criar("imgBtnIdioma.svg", {664, 24, 25, 25}, true);
+    btnSustentar_ = criar("imgBtnSustentar.svg", {374, 366, 25, 25}, true);
+    for (PictureControl* c : {btnIdioma_, btnSustentar_}) c->setHandCursor(true);
+    btnIdioma_->setHint(idiomas_.obterTexto("fmPrincipal", "hintBtnIdioma"));
+    btnSustentar_->setHint(idiomas_.obterTexto("fmPrincipal", "hintBtnSustentar"));
+    platform::ui::bindPictureButton(btnIdioma_, imagensExtras_[0], imagensExtras_[1]);
+    connect(btnIdioma_, &PictureControl::clicked, this, [this](auto*) { btnIdiomaClick(); });
+    // The switch shows the blue face while held down and while on.
+    connect(btnSustentar_, &PictureControl::mouseDown, this,
+            [this](auto*, auto, auto) { btnSustentar_->assignPicture(*imagensExtras_[3]); });
+    connect(btnSustentar_, &PictureControl::mouseUp, this,
+            [this](auto*, auto, auto) { btnSustentar_->assignPicture(*imagensExtras_[tomSustentado_ ? 3 : 2]); });
+    connect(btnSustentar_, &PictureControl::clicked, this, [this](auto*) { btnSustentarClick(); });
+
+    // Tab walks the buttons from the instrument to the window's corner.
+    PictureControl* ordem[] = {ui_->btnProximaCorda, btnSustentar_,    ui_->btnAssistente, ui_->btnAfinacoes,
+                               ui_->imgLink,         btnIdioma_,       ui_->btnAjuda,      ui_->btnMinimizar,
+                               ui_->btnSair};
+    for (PictureControl* c : ordem) c->setFocusable(true);
+    for (std::size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
 }
 
 void TformPrincipal::definirJanelas(platform::ui::Form* assistente, platform::ui::Form* afinacoes) {
@@ -347,7 +390,7 @@ void TformPrincipal::mostrarLeituraPrecisa() {
     QColor cor = kCorLeitura;
     if (leitura) {
         const TextoLeitura mostrado = textoLeitura(*leitura);
-        texto = mostrado.texto;
+        texto = idiomas_.numero(mostrado.texto);
         const std::optional<int> nota = medidorPreciso_->notaCromatica();
         if (modo() == ModoAfinacao::cromatico && nota) texto = nota::nomeComOitava(*nota) + "  " + texto;
         if (mostrado.afinada) cor = kCorLeituraAfinada;
@@ -435,15 +478,17 @@ void TformPrincipal::definirDiapasao(Diapasao diapasao) {
     } else if (afinacaoAtual()) {
         medidorPreciso_->definirAlvo(medidor_->alvo(cordaSelecionada()));
     }
+    // A held note follows the new pitch at once.
+    if (notaSustentada_ >= 0) saidaMidi_->desviarAfinacao(kCanalSustentado, desvioReferencia(cordaSelecionada()));
     mostrarDiapasao();
 }
 
 void TformPrincipal::mostrarDiapasao() {
     // Shown only away from 440, so nobody tunes to a forgotten pitch.
     const Diapasao d = medidor_->diapasao();
-    ui_->lblDiapasao->setCaption(
-        d.padrao() ? std::string()
-                   : preencherTexto(idiomas_.obterTexto("fmPrincipal", "lblDiapasao"), {{"hz", d.texto()}}));
+    ui_->lblDiapasao->setCaption(d.padrao() ? std::string()
+                                             : preencherTexto(idiomas_.obterTexto("fmPrincipal", "lblDiapasao"),
+                                                              {{"hz", idiomas_.numero(d.texto())}}));
 }
 
 int TformPrincipal::posicaoImagemCorda(int corda) const {
@@ -455,6 +500,7 @@ void TformPrincipal::carregarAfinacaoAtual() {
     if (!gerenciadorAfinacoes_ || gerenciadorAfinacoes_->obterQuantidade() == 0) return;
     const Afinacao& afinacao = gerenciadorAfinacoes_->obterAfinacaoAtual();
     if (!exibivel(afinacao)) return;
+    pararTomSustentado();
     desmarcarCorda();
     medidor_->definirAfinacao(&afinacao);
 
@@ -509,13 +555,53 @@ void TformPrincipal::imagemCordaClick(PictureControl* sender) {
     const Afinacao* afinacao = afinacaoAtual();
     if (!afinacao || !sender) return;
     const int corda = sender->tag();
+    const auto nota = static_cast<uint8_t>(afinacao->obterNotaMIDI(corda));
     desmarcarCorda();
+    if (tomSustentado_) {
+        // The same string again ends its note; another one takes over from
+        // it without a cut.
+        const bool mesma = notaSustentada_ >= 0 && corda == cordaSelecionada();
+        pararTomSustentado();
+        if (!mesma) {
+            if (!instrumentoSustentado_) {
+                saidaMidi_->selecionarInstrumento(kCanalSustentado, kProgramaSustentado);
+                instrumentoSustentado_ = true;
+            }
+            saidaMidi_->desviarAfinacao(kCanalSustentado, desvioReferencia(corda));
+            saidaMidi_->enviarMensagem(0x90 + kCanalSustentado, nota, 0x7F);
+            notaSustentada_ = nota;
+        }
+        selecionarCorda(corda);
+        return;
+    }
     saidaMidi_->silenciar();
     // The reference sounds where the needle aims: bent to the concert pitch
     // and the string's own offset.
-    saidaMidi_->desviarAfinacao(0, medidor_->centsDaNota(corda).value_or(diapasao().centsDe440()));
-    saidaMidi_->enviarMensagem(0x90, static_cast<uint8_t>(afinacao->obterNotaMIDI(corda)), 0x7F);
+    saidaMidi_->desviarAfinacao(0, desvioReferencia(corda));
+    saidaMidi_->enviarMensagem(0x90, nota, 0x7F);
     selecionarCorda(corda);  // in chromatic mode the note heard stays the target
+}
+
+double TformPrincipal::desvioReferencia(int corda) const {
+    return medidor_->centsDaNota(corda).value_or(diapasao().centsDe440());
+}
+
+void TformPrincipal::pararTomSustentado() {
+    if (notaSustentada_ < 0) return;
+    // A note-off lets the organ's own release end it: no click.
+    saidaMidi_->enviarMensagem(0x80 + kCanalSustentado, static_cast<uint8_t>(notaSustentada_), 0);
+    notaSustentada_ = -1;
+}
+
+void TformPrincipal::definirTomSustentado(bool sustentado) {
+    tomSustentado_ = sustentado;
+    if (!sustentado) pararTomSustentado();
+    if (btnSustentar_) btnSustentar_->assignPicture(*imagensExtras_[sustentado ? 3 : 2]);
+}
+
+void TformPrincipal::btnSustentarClick() {
+    definirTomSustentado(!tomSustentado_);
+    gravarConfiguracoes();
 }
 
 void TformPrincipal::btnProximaCordaClick() {
@@ -543,6 +629,7 @@ void TformPrincipal::formKeyDown(int& key, Qt::KeyboardModifiers) {
     case k::kF2: btnAssistenteClick(); break;
     case k::kF3: btnAfinacoesClick(); break;
     case 'M': definirModo(modo_afinacao::seguinte(modo())); break;
+    case k::kF4: btnIdiomaClick(); break;
     default: return;
     }
     key = 0;
@@ -585,6 +672,10 @@ void TformPrincipal::btnAssistenteClick() {
     timer_.setEnabled(false);
     // The assistant opens the input device with a recorder of its own.
     retomada_->parar();
+    // Nothing is measured while it is open: no verdict or reading stays up.
+    medidor_->esquecerVeredito();
+    medidorPreciso_->definirAlvo(std::nullopt);
+    medidorPreciso_->definirAlvo(medidor_->alvo(cordaSelecionada()));
     if (assistente_) assistente_->showModal();
     iniciarCaptura();
 }
@@ -595,6 +686,11 @@ void TformPrincipal::btnAfinacoesClick() {
 }
 
 void TformPrincipal::formClose() {
+    pararTomSustentado();
+    gravarConfiguracoes();
+}
+
+void TformPrincipal::gravarConfiguracoes() {
     // Without a loaded catalogue the remembered index is kept, not reset to 0.
     const std::int32_t indice = afinacaoAtual() ? gerenciadorAfinacoes_->obterIndiceAtual()
                                                 : configuracoes_->obterAfinacaoSelecionada();
@@ -603,9 +699,33 @@ void TformPrincipal::formClose() {
     if (afinacaoAtual())
         configuracoes_->definirIdentidadeAfinacao(
             gerenciadorAfinacoes_->doUsuario(indice) ? gerenciadorAfinacoes_->identidade(indice) : std::string());
+    configuracoes_->definirTomSustentado(tomSustentado_);
+    configuracoes_->gravar(indice, tipoSistema(), idiomaDoProximoInicio(), diapasao(), modo());
+}
+
+std::string TformPrincipal::idiomaDoProximoInicio() const {
+    if (!idiomaEscolhido_.empty()) return idiomaEscolhido_;
     const Idioma* idioma = idiomas_.obterIdiomaAtual();
-    configuracoes_->gravar(indice, tipoSistema(), idioma ? idioma->obterNomeIdioma() : std::string(),
-                           diapasao(), modo());
+    return idioma ? idioma->obterNomeIdioma() : std::string();
+}
+
+void TformPrincipal::btnIdiomaClick() {
+    const int i = idiomas_.escolherIdioma();
+    if (i < 0) return;
+    // Every window, the tunings' names among them, was built in the current
+    // language: the choice takes effect at the next start, and says so in
+    // the language chosen.
+    const std::string nome = idiomas_.obterTextoDoIdioma(i, "EspecificacaoIdioma", "nomeIdioma");
+    if (nome.empty() || nome == idiomaDoProximoInicio()) return;
+    idiomaEscolhido_ = nome;
+    gravarConfiguracoes();
+    if (i == idiomas_.obterIndiceAtual()) return;  // back to the one in use: nothing to wait for
+    auto texto = [&](const char* secao, const char* chave) {
+        const std::string t = idiomas_.obterTextoDoIdioma(i, secao, chave);
+        return t.empty() ? idiomas_.obterTexto(secao, chave) : t;
+    };
+    platform::ui::showMessage(preencherTexto(texto("geral", "msgIdiomaProximoInicio"), {{"idioma", nome}}),
+                              texto("geral", "nomeAplicacao"));
 }
 
 // ---- Needle panel ----------------------------------------------------------

@@ -31,6 +31,19 @@
 // equal-tempered note nearest what is played (C1 to C7), named before the
 // reading ("E2  +3 ¢ · 82.66 Hz") and under the instructions.
 //
+// Held reference note (the fermata switch beside the next-string button,
+// remembered in the settings): a chosen string's note sounds on a
+// sustaining instrument (General MIDI reed organ, channel 1) until another
+// string is chosen (its note-off, then the new note-on: no cut, no click),
+// the same string is chosen again, the switch goes off or another tuning
+// shows. Off, a string sounds as a plucked guitar note as always.
+//
+// Language (the globe button, F4): the language chooser; a language other
+// than the current one is written to the settings file at once and used
+// from the next start, which a message in that language says.
+//
+// Every picture button takes the keyboard focus by Tab and answers Enter.
+//
 // Lifecycle: created hidden with the current tuning displayed and the timer
 // off; on first show capture starts and the timer runs (or a wave-input
 // message shows and the timer stays off); closing writes the settings file.
@@ -158,6 +171,8 @@ public:
     void btnAssistenteClick();
     void btnAfinacoesClick();
     void imgLinkClick();
+    void btnIdiomaClick();
+    void btnSustentarClick();
     void timerTimer();
 
     // State, for the owner and tests. The measuring loop owns the tuning
@@ -182,6 +197,16 @@ public:
     platform::ui::RotateImage* imagemFimCorda(int slot) const { return imagensFimCorda_.at(slot); }
     platform::ui::PictureControl* imagemTarracha(int slot) const { return imagensTarracha_.at(slot); }
     platform::ui::PictureControl* btnSair() const;
+    platform::ui::PictureControl* btnIdioma() const { return btnIdioma_; }
+    platform::ui::PictureControl* btnSustentar() const { return btnSustentar_; }
+    // Whether a chosen string's note is held; switching it off ends a held note.
+    bool tomSustentado() const { return tomSustentado_; }
+    void definirTomSustentado(bool sustentado);
+    // The MIDI note held now, -1 when none.
+    int notaSustentada() const { return notaSustentada_; }
+    // The language the settings name for the next start: the current one
+    // until another is chosen.
+    std::string idiomaDoProximoInicio() const;
 
     // PainelPonteiro, on imgPonteiro, lblOk, lblCordaAfinada, panelDoubleBuffering.
     double anguloPonteiro() const override;
@@ -204,6 +229,8 @@ private:
     void mostrarLeituraPrecisa();
     void mostrarDiapasao();
     void mostrarModo();
+    // A string's reference tone's bend, cents: the concert pitch and its offset.
+    double desvioReferencia(int corda) const;
     // The tuning's string targets, for the auto mode.
     void atualizarCordasAutomaticas();
     // The precise reading found a string (auto) or a note (chromatic).
@@ -212,6 +239,9 @@ private:
     void botaoMouseDown(platform::ui::PictureControl* botao);
     void botaoMouseUp(platform::ui::PictureControl* botao);
     void mensagem(const char* secao, const char* chave, const char* chaveTitulo) const;
+    void criarBotoesExtras();
+    void pararTomSustentado();
+    void gravarConfiguracoes();
 
     GerenciadorIdiomas& idiomas_;
     Dependencias dependencias_;
@@ -241,4 +271,14 @@ private:
     platform::ui::Form* afinacoes_ = nullptr;
 
     bool mostrada_ = false;
+
+    // Made here rather than in the form: the globe and the held-note switch
+    // with the hidden holders of their pictures.
+    platform::ui::PictureControl* btnIdioma_ = nullptr;
+    platform::ui::PictureControl* btnSustentar_ = nullptr;
+    std::array<platform::ui::PictureControl*, 4> imagensExtras_{};  // idioma, idiomaI, sustentar, sustentarI
+    bool tomSustentado_ = false;
+    int notaSustentada_ = -1;
+    bool instrumentoSustentado_ = false;  // channel 1's program has been sent
+    std::string idiomaEscolhido_;         // empty: the current language
 };

@@ -24,6 +24,7 @@ inline constexpr int kDelete = 46;
 inline constexpr int kF1 = 112;  // F2 to F12 follow: kF1 + 1 ...
 inline constexpr int kF2 = 113;
 inline constexpr int kF3 = 114;
+inline constexpr int kF4 = 115;
 inline constexpr int kAdd = 107;       // keypad +
 inline constexpr int kSubtract = 109;  // keypad -
 inline constexpr int kOemPlus = 187;   // the main keyboard's +/= key

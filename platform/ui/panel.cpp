@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "platform/ui/look.h"
+
 namespace platform::ui {
 
 Panel::Panel(QWidget* parent) : QFrame(parent) {
@@ -18,6 +20,14 @@ void Panel::setBevel(Bevel bevel) {
     case Bevel::Raised: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
     }
     setLineWidth(1);
+    // The bevel in the artwork's brass, not the desktop's white and grey:
+    // a lowered one dark at the top left, light at the bottom right.
+    QPalette p = palette();
+    for (const auto role : {QPalette::Light, QPalette::Midlight})
+        p.setColor(role, QColor::fromRgb(look::kBrass));
+    for (const auto role : {QPalette::Dark, QPalette::Mid, QPalette::Shadow})
+        p.setColor(role, QColor::fromRgb(look::kBrassDark));
+    setPalette(p);
 }
 
 void Panel::setColor(const QColor& color) {

@@ -1,6 +1,6 @@
 #pragma once
 // A panel: a plain container with a background colour and an optional
-// bevel, and a DoubleBuffered switch.
+// bevel (one pixel, in the artwork's brass), and a DoubleBuffered switch.
 //
 // Double buffering: Qt already composes every window off-screen in its
 // backing store, so a panel never flickers either way. What the switch

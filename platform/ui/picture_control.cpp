@@ -1,10 +1,12 @@
 #include "platform/ui/picture_control.h"
 
 #include "platform/ui/event_loops.h"
+#include "platform/ui/look.h"
 #include "platform/ui/picture_convert.h"
 #include "platform/ui/text.h"
 
 #include <QBitmap>
+#include <QKeyEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +20,7 @@ PictureControl::PictureControl(QWidget* parent) : QWidget(parent) {}
 void PictureControl::setPicture(const QPixmap& picture) {
     source_.clear();
     picture_ = picture;
+    picture2x_ = QPixmap();
     refreshShown();
 }
 
@@ -27,6 +30,7 @@ void PictureControl::setPictureFile(const QString& path) {
         return;
     }
     source_ = path;
+    picture2x_ = QPixmap();
     renderSource();
 }
 
@@ -49,6 +53,7 @@ void PictureControl::renderSource() {
 
 void PictureControl::assignPicture(const PictureControl& other) {
     picture_ = other.picture_;
+    picture2x_ = other.picture2x_;
     source_ = other.source_;
     renderedRatio_ = other.renderedRatio_;
     refreshShown();
@@ -57,11 +62,17 @@ void PictureControl::assignPicture(const PictureControl& other) {
 const QPixmap& PictureControl::shownPixmap() {
     // Rendered before the window knew its screen, or moved to another one.
     if (!source_.isEmpty() && devicePixelRatioF() != renderedRatio_) renderSource();
+    if (!shown2x_.isNull() && devicePixelRatioF() > 1.0) return shown2x_;
     return shown_;
 }
 
 void PictureControl::setPicture(const Picture* picture) {
     setPicture(picture ? toPixmap(*picture) : QPixmap());
+    if (picture && picture->doubleDensity) {
+        picture2x_ = toPixmap(*picture->doubleDensity);
+        picture2x_.setDevicePixelRatio(2.0);
+        refreshShown();
+    }
 }
 
 void PictureControl::setCenter(bool on) {
@@ -89,19 +100,36 @@ void PictureControl::setHandCursor(bool on) {
 }
 
 void PictureControl::refreshShown() {
-    shown_ = picture_;
-    if (transparent_ && !picture_.isNull() && !picture_.hasAlphaChannel()) {
-        const QImage image = picture_.toImage();
-        const QColor key = image.pixelColor(0, image.height() - 1);
-        shown_.setMask(picture_.createMaskFromColor(key, Qt::MaskInColor));
-    }
+    const auto masked = [this](const QPixmap& picture) {
+        QPixmap shown = picture;
+        if (transparent_ && !picture.isNull() && !picture.hasAlphaChannel()) {
+            const QImage image = picture.toImage();
+            const QColor key = image.pixelColor(0, image.height() - 1);
+            shown.setMask(picture.createMaskFromColor(key, Qt::MaskInColor));
+        }
+        return shown;
+    };
+    shown_ = masked(picture_);
+    shown2x_ = masked(picture2x_);
     update();
 }
 
 void PictureControl::paintEvent(QPaintEvent*) {
-    const QPixmap& shown = shownPixmap();
-    if (shown.isNull()) return;
     QPainter painter(this);
+    paintPicture(painter, shownPixmap());
+    if (!hasFocus()) return;
+    // Over the picture, so the ring shows on any of them.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgb(look::kText), 2.0));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // Round buttons get a circle, wide ones the corners of their drawing.
+    const qreal radius = width() == height() ? ring.width() / 2.0 : 4.0;
+    painter.drawRoundedRect(ring, radius, radius);
+}
+
+void PictureControl::paintPicture(QPainter& painter, const QPixmap& shown) {
+    if (shown.isNull()) return;
     // A bitmap on a scaled desktop is enlarged: smoothly, not in blocks.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (stretch_) {
@@ -116,6 +144,39 @@ void PictureControl::paintEvent(QPaintEvent*) {
 
 bool PictureControl::event(QEvent* event) {
     return detail::guardedEvent([&] { return QWidget::event(event); });
+}
+
+void PictureControl::setFocusable(bool on) {
+    setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus);
+    if (!on && hasFocus()) clearFocus();
+}
+
+void PictureControl::click() {
+    QPointer<PictureControl> self(this);
+    const QPoint middle = rect().center();
+    emit mouseDown(this, Qt::LeftButton, middle);
+    if (self) emit mouseUp(this, Qt::LeftButton, middle);
+    if (self) emit clicked(this);
+}
+
+void PictureControl::keyPressEvent(QKeyEvent* event) {
+    const int k = event->key();
+    if (hasFocus() && !event->isAutoRepeat() &&
+        (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)) {
+        click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PictureControl::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PictureControl::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PictureControl::mousePressEvent(QMouseEvent* event) {

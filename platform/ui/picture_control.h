@@ -15,6 +15,12 @@
 // back before its action runs (which may open a modal window). A double
 // click gives mouseDown, mouseUp, clicked, doubleClicked, mouseDown, mouseUp.
 //
+// A picture button made focusable (setFocusable) takes the keyboard focus
+// from Tab and Shift+Tab only, never from a click, shows it as an ivory ring
+// (clear on the blue buttons and the dark round ones alike), and answers
+// Enter and the space bar as a left click (mouseDown, mouseUp, clicked)
+// unless its form took the key first.
+//
 // In .ui files: class platform::ui::PictureControl, header
 // "platform/ui/picture_control.h", base QWidget; properties pictureFile (a
 // string: the picture's path in a .qrc), center, stretch, transparent, tag
@@ -23,11 +29,15 @@
 // Sizes are logical pixels. An SVG picture file is drawn at its own size,
 // rendered for the screen's device pixel ratio (and again when the window
 // moves to a screen with another ratio), so it stays sharp on a scaled
-// desktop; bitmaps (the language's JPEG pictures) are scaled smoothly.
+// desktop; bitmaps (the language's JPEG pictures) are scaled smoothly, from
+// their double-density drawing (Picture::doubleDensity) when they have one
+// and the screen is scaled beyond 100 %.
 
 #include "platform/core/picture.h"
 
 #include <QPixmap>
+
+class QPainter;
 #include <QWidget>
 
 #include <memory>
@@ -59,6 +69,9 @@ public:
     void assignPicture(const PictureControl& other);
     // Device pixels; its device pixel ratio gives the logical size.
     const QPixmap& pixmap() const { return picture_; }
+    // The double-density drawing of a bitmap picture (device pixel ratio 2),
+    // null without one.
+    const QPixmap& doubleDensityPixmap() const { return picture2x_; }
     bool hasPicture() const { return !picture_.isNull(); }
 
     bool center() const { return center_; }
@@ -72,6 +85,11 @@ public:
 
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
+
+    // Tab focus, its ring and Enter/space as a click (see above).
+    void setFocusable(bool on);
+    // The click a key gives: mouseDown, mouseUp, clicked, with the left button.
+    void click();
 
     // The tooltip text (8-bit).
     void setHint(const std::string& hint);
@@ -89,19 +107,25 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
     // The picture as drawn (with the transparent colour masked out), for
     // this control's current device pixel ratio.
     const QPixmap& shownPixmap();
 
 private:
+    void paintPicture(QPainter& painter, const QPixmap& shown);
     void refreshShown();
     void renderSource();
 
     QString source_;          // an SVG picture file; empty for any other picture
     qreal renderedRatio_ = 0;  // the device pixel ratio source_ was rendered for
     QPixmap picture_;
+    QPixmap picture2x_;  // picture_ drawn at twice the size, or null
     QPixmap shown_;
+    QPixmap shown2x_;
     bool center_ = false;
     bool stretch_ = false;
     bool transparent_ = false;

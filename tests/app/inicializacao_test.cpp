@@ -20,6 +20,7 @@ struct Programa {
     teste_app::PastaTemporaria pasta;
     std::vector<std::string> passos;
     std::string idiomaGuardado;
+    std::string localidade;
     int ppp = 96;
     int respostaEscolha = -1;
     bool termino = false;
@@ -35,14 +36,15 @@ struct Programa {
     ServicosInicializacao servicos() {
         ServicosInicializacao s;
         s.lerIdioma = [this] { passos.push_back("lerIdioma"); return idiomaGuardado; };
+        s.localidade = [this] { passos.push_back("localidade"); return localidade; };
         s.idiomas = [this]() -> GerenciadorIdiomas& {
             if (!gerenciador) {
                 GerenciadorIdiomas::Ganchos g;
                 g.mostrarMensagem = [this](const std::string& t, const std::string& ti) { mensagem(t, ti); };
                 g.solicitarTermino = [this] { termino = true; };
                 g.terminoSolicitado = [this] { return termino; };
-                g.escolher = [this](const std::vector<std::string>&, int) {
-                    passos.push_back("escolher");
+                g.escolher = [this](const std::vector<std::string>&, int indice) {
+                    passos.push_back(idiomaGuardado.empty() ? "escolher " + std::to_string(indice) : "escolher");
                     return termino ? -1 : respostaEscolha;
                 };
                 gerenciador = std::make_unique<GerenciadorIdiomas>(pasta.diretorio, g);
@@ -97,7 +99,7 @@ TEST(Inicializacao, SemArquivosDeIdiomaUmaSoMensagem) {
     EXPECT_EQ(p.executar(), 0);
     EXPECT_THAT(p.passos,
                 ElementsAre("lerIdioma", "mensagem: " + kTituloIdioma + " | " + mensagens_idioma::kNenhumArquivo,
-                            "fechada: " + kTituloIdioma + " | " + mensagens_idioma::kNaoEncontrado, "escolher"));
+                            "localidade", "escolher -1"));
 }
 
 TEST(Inicializacao, NomeNaoEncontradoEEscolhaCancelada) {
@@ -113,11 +115,39 @@ TEST(Inicializacao, NomeNaoEncontradoEEscolhaCancelada) {
 TEST(Inicializacao, NomeNaoEncontradoEIdiomaEscolhido) {
     Programa p;
     p.pasta.escrever("pt.idm", teste_app::idiomaPortugues());
+    p.idiomaGuardado = "Klingon";
     p.respostaEscolha = 0;
     EXPECT_EQ(p.executar(), 0);
     EXPECT_THAT(p.passos, ElementsAre("lerIdioma", "mensagem: " + kTituloIdioma + " | " + mensagens_idioma::kNaoEncontrado,
                                       "escolher", "splash", "esperar 1000", "titulo ''", "janelas", "splash fechado",
                                       "laco", "janelas destruidas"));
+}
+
+// Nothing remembered: the desktop's language when a file serves it,
+// otherwise the chooser on its first entry; never the not-found message.
+TEST(Inicializacao, PrimeiroInicioPeloIdiomaDoDesktop) {
+    const struct {
+        const char* localidade;
+        std::vector<std::string> passos;
+    } casos[] = {
+        {"pt_BR.UTF-8", {"lerIdioma", "localidade", "splash"}},
+        {"fr_FR.UTF-8", {"lerIdioma", "localidade", "escolher 0", "splash"}},
+    };
+    for (const auto& c : casos) {
+        Programa p;
+        std::string pt = teste_app::idiomaPortugues();
+        const std::string codigo = "codAplicacao=Quindral 2.0\r\n";
+        pt.insert(pt.find(codigo) + codigo.size(), "codLocalidade=pt\r\n");
+        p.pasta.escrever("en.idm", teste_app::idiomaPortugues("English"));
+        p.pasta.escrever("pt.idm", pt);
+        p.localidade = c.localidade;
+        p.respostaEscolha = 0;
+        EXPECT_EQ(p.executar(), 0);
+        ASSERT_GE(p.passos.size(), c.passos.size());
+        EXPECT_EQ(std::vector<std::string>(p.passos.begin(), p.passos.begin() + c.passos.size()), c.passos)
+            << c.localidade;
+        EXPECT_TRUE(p.gerenciador->temIdioma());
+    }
 }
 
 // A failure while the windows are built: the splash is gone before the

@@ -25,20 +25,25 @@ TEST_F(Programa, NomeNaoEncontradoEscolhaCancelada) {
     EXPECT_EQ(janelasCriadas, 0);
 }
 
-// First start: the chooser, the splash during the wait and while the
+// First start on a desktop no language file serves: the chooser, the splash during the wait and while the
 // windows are built, the main window until its close button, and the
 // choice remembered in the settings file.
 TEST_F(Programa, PrimeiroInicioAte96PPPDoEscolhaAoArquivoDeConfiguracoes) {
     pasta.escrever("en.idm", teste_app::idiomaPortugues("English"));
     pasta.escrever("pt.idm", teste_app::idiomaPortugues("Portugues"));
-    quandoVisivel<TformListaIdiomas>([](TformListaIdiomas& l) {
+    int linhaInicial = -2;
+    quandoVisivel<TformListaIdiomas>([&linhaInicial](TformListaIdiomas& l) {
+        linhaInicial = l.listaIdiomas->itemIndex();
         l.listaIdiomas->setCurrentRow(l.listaIdiomas->count() - 1);
         l.btnOk->click();
     });
     quandoVisivel<TformPrincipal>([](TformPrincipal& p) { p.btnSairClick(); });
     EXPECT_EQ(executar(), 0);
 
-    EXPECT_THAT(mensagens, ElementsAre(kTitulo + mensagens_idioma::kNaoEncontrado));
+    // Nothing was chosen before, so nothing is "not found"; OK on the
+    // chooser as it opens already chooses.
+    EXPECT_THAT(mensagens, ElementsAre());
+    EXPECT_EQ(linhaInicial, 0);
     EXPECT_TRUE(splashNaEspera);
     EXPECT_EQ(espera, std::chrono::milliseconds(1000));
     EXPECT_TRUE(splashDuranteJanelas);

@@ -45,6 +45,10 @@ const std::map<std::string, QSize> tamanhos = {
     {"principal/imgBtnHelpI.svg", {25, 25}},
     {"principal/imgBtnMinimizar.svg", {25, 25}},
     {"principal/imgBtnMinimizarI.svg", {25, 25}},
+    {"principal/imgBtnIdioma.svg", {25, 25}},
+    {"principal/imgBtnIdiomaI.svg", {25, 25}},
+    {"principal/imgBtnSustentar.svg", {25, 25}},
+    {"principal/imgBtnSustentarI.svg", {25, 25}},
     {"assistente/imgMicrofone.svg", {176, 102}},
     {"assistente/imagemRodape.svg", {389, 42}},
 };

@@ -251,9 +251,10 @@ protected:
     long amostra_ = 0;
 };
 
-// - and + by 1 Hz, 0.1 Hz with Shift, as buttons and as keys of the main
-// keyboard and the keypad; OK applies the pitch with the tuning, Escape and
-// Cancel discard both, and each showing starts from the pitch in force.
+// - and + by 1 Hz, as buttons (0.1 Hz with Shift) and as keys of the main
+// keyboard and the keypad (0.1 Hz with Ctrl, whether "+" needs Shift or
+// not); OK applies the pitch with the tuning, Escape and Cancel discard
+// both, and each showing starts from the pitch in force.
 TEST_F(AfinacoesComDiapasao, StepsByButtonsAndKeysAndOnlyOkAppliesIt) {
     EXPECT_EQ(mostrar([&] {
                   EXPECT_EQ(rotulo(), "A4 = 442.0 Hz");
@@ -265,10 +266,13 @@ TEST_F(AfinacoesComDiapasao, StepsByButtonsAndKeysAndOnlyOkAppliesIt) {
                       {[&] { clicar(janela->btnDiapasaoMenos(), Qt::ShiftModifier); }, "442.9"},
                       {[&] { tecla(Qt::Key_Plus, Qt::KeypadModifier); }, "443.9"},
                       {[&] { tecla(Qt::Key_Minus); }, "442.9"},
-                      {[&] { tecla(Qt::Key_Underscore, Qt::ShiftModifier); }, "442.8"},
-                      {[&] { tecla(Qt::Key_Equal); }, "443.8"},
+                      // "+" typed as Shift+=, as most keyboards have it: a whole hertz.
                       {[&] { tecla(Qt::Key_Plus, Qt::ShiftModifier); }, "443.9"},
-                      {[&] { tecla(Qt::Key_Minus, Qt::KeypadModifier | Qt::ShiftModifier); }, "443.8"},
+                      {[&] { tecla(Qt::Key_Equal); }, "444.9"},
+                      {[&] { tecla(Qt::Key_Minus, Qt::ControlModifier); }, "444.8"},
+                      {[&] { tecla(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier); }, "444.9"},
+                      {[&] { tecla(Qt::Key_Minus, Qt::KeypadModifier | Qt::ControlModifier); }, "444.8"},
+                      {[&] { tecla(Qt::Key_Underscore, Qt::ShiftModifier); }, "443.8"},
                   };
                   for (const auto& p : passos) {
                       p.acao();
@@ -308,10 +312,10 @@ TEST_F(AfinacoesComDiapasao, StepsByButtonsAndKeysAndOnlyOkAppliesIt) {
         EXPECT_EQ(rotulo(), "A4 = 480.0 Hz");
         for (int i = 0; i < 90; ++i) tecla(Qt::Key_Minus);
         EXPECT_EQ(rotulo(), "A4 = 400.0 Hz");
-        tecla(Qt::Key_Plus, Qt::ShiftModifier);
-        for (int i = 0; i < 795; ++i) tecla(Qt::Key_Plus, Qt::ShiftModifier);
+        tecla(Qt::Key_Plus, Qt::ControlModifier);
+        for (int i = 0; i < 795; ++i) tecla(Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(rotulo(), "A4 = 479.6 Hz");
-        tecla(Qt::Key_Minus, Qt::ShiftModifier);
+        tecla(Qt::Key_Minus, Qt::ControlModifier);
         ui_test::click(janela->btnOk());
     });
     EXPECT_EQ(atual.texto(), "479.5");

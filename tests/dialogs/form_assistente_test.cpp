@@ -63,14 +63,12 @@ TEST_F(Assistente, KeysMoveWithinThePagesEscapeCancelsAndTheNextShowingStartsOnP
         paginas.push_back(pagina());
         for (int i = 0; i < 4; ++i) tecla(Qt::Key_Right);
         paginas.push_back(pagina());
-        tecla(Qt::Key_Right);  // no next button on page 4
-        paginas.push_back(pagina());
         tecla(Qt::Key_Left);
         paginas.push_back(pagina());
         tecla(Qt::Key_Escape);
     });
     EXPECT_EQ(janela->showModal(), mrCancel);
-    EXPECT_THAT(paginas, ::testing::ElementsAre(0, 4, 4, 3));
+    EXPECT_THAT(paginas, ::testing::ElementsAre(0, 4, 3));
     EXPECT_EQ(pagina(), 3);  // where it was left, until it shows again
 
     QTimer::singleShot(0, [&] {
@@ -86,7 +84,7 @@ TEST_F(Assistente, KeysMoveWithinThePagesEscapeCancelsAndTheNextShowingStartsOnP
 TEST_F(Assistente, EachPageShowsItsOwnButtons) {
     // By page: previous, next, volume control.
     const std::vector<std::tuple<bool, bool, bool>> botoes = {
-        {false, true, false}, {true, true, true}, {true, true, false}, {true, true, false}, {true, false, false},
+        {false, true, false}, {true, true, true}, {true, true, false}, {true, true, false}, {true, true, false},
     };
     const auto conferir = [&](int p) {
         SCOPED_TRACE(p);
@@ -104,6 +102,35 @@ TEST_F(Assistente, EachPageShowsItsOwnButtons) {
     conferir(4);
     ui_test::click(janela->btnAnterior());
     conferir(3);
+}
+
+// The last page's way forward: next becomes finish, which closes the
+// assistant as the close button does (with mrOk, back on page 0); Right
+// does the same there.
+TEST_F(Assistente, LastPageFinishes) {
+    const auto idioma = [&](const char* chave) {
+        return platform::ui::toPixmap(*ingles->obterImagem("fmAssistente", chave)).toImage();
+    };
+    for (const bool porTecla : {false, true}) {
+        SCOPED_TRACE(porTecla);
+        QTimer::singleShot(0, [&] {
+            for (int p = 0; p < 4; ++p) ui_test::click(janela->btnProximo());
+            EXPECT_EQ(pagina(), 4);
+            EXPECT_EQ(janela->btnProximo()->pixmap().toImage(), idioma("imgBtnConcluir"));
+            ui_test::press(janela->btnProximo(), {3, 3}, Qt::RightButton);
+            EXPECT_EQ(janela->btnProximo()->pixmap().toImage(), idioma("imgBtnConcluirI"));
+            ui_test::release(janela->btnProximo(), {3, 3}, Qt::RightButton);
+            if (porTecla)
+                tecla(Qt::Key_Right);
+            else
+                ui_test::click(janela->btnProximo());
+        });
+        EXPECT_EQ(janela->showModal(), mrOk);
+        EXPECT_EQ(pagina(), 0);
+        janela->show();
+        EXPECT_EQ(janela->btnProximo()->pixmap().toImage(), idioma("imgBtnProximo"));
+        janela->hide();
+    }
 }
 
 TEST_F(Assistente, DoubleClickOnNextMovesTwoPages) {

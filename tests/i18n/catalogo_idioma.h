@@ -12,7 +12,8 @@ struct Texto {
 
 inline constexpr Texto kTextos[] = {
     {"geral", "tituloAplicacao"}, {"geral", "nomeAplicacao"}, {"geral", "tituloAtencao"},
-    {"geral", "erroGeral"}, {"geral", "erroPPP"}, {"geral", "erroAbrirNavegador"},
+    {"geral", "erroGeral"}, {"geral", "erroPPP"}, {"geral", "erroAbrirNavegador"}, {"geral", "separadorDecimal"},
+    {"geral", "msgIdiomaProximoInicio"},
     {"parametros", "caminhoAjuda"}, {"parametros", "urlZelmora"},
     {"fmPrincipal", "lblTextoCorda"}, {"fmPrincipal", "lblTextoPonteiro"}, {"fmPrincipal", "lblCordaAfinada"},
     {"fmPrincipal", "hintBtnMinimizar"}, {"fmPrincipal", "hintBtnAjuda"}, {"fmPrincipal", "hintBtnSair"},
@@ -22,6 +23,7 @@ inline constexpr Texto kTextos[] = {
     {"fmPrincipal", "erroIOOcupado"}, {"fmPrincipal", "erroIODriver"}, {"fmPrincipal", "erroIOMemoria"},
     {"fmPrincipal", "erroIOSO"},
     {"fmPrincipal", "hintLeitura"}, {"fmPrincipal", "lblDiapasao"}, {"fmPrincipal", "hintDiapasao"},
+    {"fmPrincipal", "hintBtnIdioma"}, {"fmPrincipal", "hintBtnSustentar"},
     {"fmAssistente", "lblTextoTab0"}, {"fmAssistente", "lblTextoTab1"}, {"fmAssistente", "lblTexto1Tab2"},
     {"fmAssistente", "lblTexto2Tab2"}, {"fmAssistente", "lblTextoTab3"}, {"fmAssistente", "lblTextoTab4"},
     {"fmAssistente", "erroAbrirConfiguracoes"},
@@ -54,6 +56,7 @@ inline constexpr Imagem kImagens[] = {
     {"fmAssistente", "imgBtnAnterior", 91, 25}, {"fmAssistente", "imgBtnAnteriorI", 91, 25},
     {"fmAssistente", "imgBtnProximo", 89, 25}, {"fmAssistente", "imgBtnProximoI", 89, 25},
     {"fmAssistente", "imgBtnConfiguracoes", 130, 25}, {"fmAssistente", "imgBtnConfiguracoesI", 130, 25},
+    {"fmAssistente", "imgBtnConcluir", 89, 25}, {"fmAssistente", "imgBtnConcluirI", 89, 25},
     {"fmAfinacoes", "imgBtnOk", 88, 20}, {"fmAfinacoes", "imgBtnOkI", 88, 20},
     {"fmAfinacoes", "imgBtnCancelar", 88, 20}, {"fmAfinacoes", "imgBtnCancelarI", 88, 20},
     {"fmAfinacoes", "imgBtnDiapasaoMenos", 20, 20}, {"fmAfinacoes", "imgBtnDiapasaoMenosI", 20, 20},

@@ -164,6 +164,87 @@ TEST_F(Selecao, UnreadableFileLeavesTheCurrentLanguage) {
     EXPECT_EQ(g->obterIndiceAtual(), indiceDe("English"));
 }
 
+// A first start takes the desktop's language when a file serves it; a file
+// without a locale code is only ever offered by the chooser.
+TEST(PrimeiroInicio, TheDesktopsLocalePicksTheLanguageThatServesIt) {
+    PastaTemporaria pasta;
+    pasta.escrever("pt.idm", idm("Portugu\xEAs", "codLocalidade=pt\r\n"));
+    pasta.escrever("ptpt.idm", idm("Portugu\xEAs (Portugal)", "codLocalidade=pt_PT\r\n"));
+    pasta.escrever("es.idm", idm("Espa\xF1ol", "codLocalidade=\"ES\"\r\n"));
+    pasta.escrever("eo.idm", idm("Esperanto"));
+    Janela janela;
+    GerenciadorIdiomas g(pasta.diretorio, janela.ganchos());
+    auto nome = [&](int i) { return i < 0 ? std::string("-") : g.obterNomesIdiomas()[static_cast<std::size_t>(i)]; };
+    const struct {
+        const char* localidade;
+        const char* idioma;  // "-": none
+    } casos[] = {
+        {"pt_BR.UTF-8", "Portugu\xEAs"},
+        {"pt", "Portugu\xEAs"},
+        {"PT_br@euro", "Portugu\xEAs"},
+        {"pt-BR", "Portugu\xEAs"},
+        {"pt_PT.UTF-8", "Portugu\xEAs (Portugal)"},  // the closer code wins
+        {"es_AR.UTF-8", "Espa\xF1ol"},
+        {"est_EE", "-"},
+        {"eo", "-"},  // Esperanto's file names no locale
+        {"C.UTF-8", "-"},
+        {"POSIX", "-"},
+        {"", "-"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(nome(g.indicePelaLocalidade(c.localidade)), c.idioma) << c.localidade;
+}
+
+TEST(PrimeiroInicio, TheDesktopsLanguageComesFromTheFirstSetVariable) {
+    const struct {
+        const char *lcAll, *lcMessages, *lang, *esperada;
+    } casos[] = {
+        {"es_ES.UTF-8", "pt_BR.UTF-8", "en_US.UTF-8", "es_ES.UTF-8"},
+        {nullptr, "pt_BR.UTF-8", "en_US.UTF-8", "pt_BR.UTF-8"},
+        {"", "", "en_US.UTF-8", "en_US.UTF-8"},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const auto& c : casos) {
+        auto ler = [&](const char* nome) -> const char* {
+            const std::string n = nome;
+            return n == "LC_ALL" ? c.lcAll : n == "LC_MESSAGES" ? c.lcMessages : n == "LANG" ? c.lang : "de_DE";
+        };
+        EXPECT_EQ(GerenciadorIdiomas::localidadeDoAmbiente(ler), c.esperada);
+    }
+}
+
+TEST(PrimeiroInicio, WithoutAMatchTheChooserOpensQuietlyOnItsFirstEntry) {
+    PastaTemporaria pasta;
+    pasta.escrever("pt.idm", idm("Portugu\xEAs", "codLocalidade=pt\r\n"));
+    pasta.escrever("en.idm", idm("English", "codLocalidade=en\r\n"));
+    {
+        Janela janela;
+        GerenciadorIdiomas g(pasta.diretorio, janela.ganchos());
+        Idioma* idioma = g.selecionarPelaLocalidade("pt_BR.UTF-8");
+        ASSERT_NE(idioma, nullptr);
+        EXPECT_EQ(idioma->obterNomeIdioma(), "Portugu\xEAs");
+        EXPECT_EQ(janela.escolhas, 0);
+        EXPECT_TRUE(janela.mensagens.empty());
+    }
+    {
+        Janela janela;
+        janela.resposta = 1;
+        GerenciadorIdiomas g(pasta.diretorio, janela.ganchos());
+        ASSERT_NE(g.selecionarPelaLocalidade("de_DE.UTF-8"), nullptr);
+        EXPECT_EQ(janela.escolhas, 1);
+        EXPECT_EQ(janela.indiceMostrado, 0);
+        EXPECT_TRUE(janela.mensagens.empty());
+        EXPECT_EQ(g.obterIndiceAtual(), 1);
+    }
+    {
+        // Nothing chosen: the program cannot start, and says why.
+        Janela janela;
+        GerenciadorIdiomas g(pasta.diretorio, janela.ganchos());
+        EXPECT_EQ(g.selecionarPelaLocalidade(""), nullptr);
+        EXPECT_EQ(janela.vistas(), std::vector<std::string>{msg::kNaoInicializada});
+        EXPECT_TRUE(janela.termino);
+    }
+}
+
 TEST(Selecao2, SameDisplayNameTwiceUsesTheFirstDiscovered) {
     PastaTemporaria pasta;
     pasta.escrever("A.idm", idm("Igual", "[s]\r\nk=A\r\n"));

@@ -166,6 +166,39 @@ TEST_F(Imagens, EachBrokenReferenceIsNoPictureAndWarnsOnce) {
     }
 }
 
+// "<key>@2x" carries the picture drawn at twice the size: kept with the
+// picture when it is exactly that; another size is left out quietly; one
+// that cannot be read is broken, the picture itself still given.
+TEST(ImagensDuplas, TheDoubleDensityDrawingComesWithItsPicture) {
+    PastaTemporaria pasta;
+    const auto a = teste_idiomas::jpegDe(6, 4), b = teste_idiomas::jpegDe(12, 8), c = teste_idiomas::jpegDe(10, 8);
+    std::string dat(a.begin(), a.end());
+    const std::string ra = "0," + std::to_string(a.size());
+    const std::string rb = std::to_string(dat.size()) + "," + std::to_string(b.size());
+    dat.append(b.begin(), b.end());
+    const std::string rc = std::to_string(dat.size()) + "," + std::to_string(c.size());
+    dat.append(c.begin(), c.end());
+    pasta.escrever("L.dat", dat);
+    pasta.escrever("L.idm", "[p]\r\nx=" + ra + "\r\nx@2x=" + rb + "\r\ny=" + ra + "\r\ny@2x=" + rc + "\r\nz=" + ra +
+                                "\r\nz@2x=3,40\r\n");
+    int avisos = 0;
+    const Idioma idioma(pasta.diretorio, "L.idm", "L.dat", [&](const std::string&, const std::string&) { ++avisos; });
+    const auto x = idioma.obterImagem("p", "x");
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(x->doubleDensity, nullptr);
+    EXPECT_EQ(x->doubleDensity->width, 12);
+    EXPECT_EQ(x->doubleDensity->height, 8);
+    const auto y = idioma.obterImagem("p", "y");
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->doubleDensity, nullptr);
+    EXPECT_EQ(avisos, 0);
+    const auto z = idioma.obterImagem("p", "z");
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->width, 6);
+    EXPECT_EQ(z->doubleDensity, nullptr);
+    EXPECT_EQ(avisos, 1);
+}
+
 TEST_F(Imagens, MissingPictureFileIsBrokenAndTheMessageNamesSupport) {
     const auto idioma = carregar("falta.dat");
     EXPECT_EQ(idioma->obterImagem("p", "primeira"), nullptr);

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using midi_test::endOfSound;
 using midi_test::estimateFundamental;
 using midi_test::peak;
+using midi_test::refineFundamental;
 using midi_test::PulseServer;
 using midi_test::SinkRecorder;
 
@@ -192,6 +193,96 @@ TEST_F(OfflineMapper, AStringsOffsetBendsItsReferenceToneByItsCents) {
     }
 }
 
+// Levels over 50 ms windows, 10 ms apart: a gap longer than 50 ms shows as
+// a window far below the tone's usual level.
+std::vector<double> levels50ms(const std::vector<float>& sound, int rate) {
+    std::vector<double> r;
+    const size_t window = size_t(rate) / 20, hop = size_t(rate) / 100;
+    for (size_t i = 0; i + window <= sound.size(); i += hop) {
+        double e = 0;
+        for (size_t j = i; j < i + window; ++j) e += double(sound[j]) * sound[j];
+        r.push_back(std::sqrt(e / double(window)));
+    }
+    return r;
+}
+
+double median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The largest step between neighbouring samples: a click is a step the
+// tone itself never takes.
+float largestStep(const std::vector<float>& sound, size_t from, size_t to) {
+    float r = 0;
+    for (size_t i = std::max<size_t>(from, 1); i < std::min(to, sound.size()); ++i)
+        r = std::max(r, std::fabs(sound[i] - sound[i - 1]));
+    return r;
+}
+
+// The held reference note as the main window plays it (reed organ on
+// channel 1, note-off then note-on from one string to the next): it keeps
+// its level for as long as it is held, with no 50 ms gap and no click
+// when it starts, changes string or ends; with each sound font there is.
+TEST_F(OfflineMapper, AHeldNoteKeepsSoundingWithoutGapOrClick) {
+    int fonts = 0;
+    for (const char* font : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
+        if (!fs::exists(font)) continue;
+        ++fonts;
+        SCOPED_TRACE(font);
+        setenv("MXMIDI_SOUNDFONT", font, 1);
+        SaidaMIDI saida(kLibrary);
+        Mapper mapper;
+        const int rate = mapper.sampleRate();
+        saida.selecionarInstrumento(0, 24);
+        saida.selecionarInstrumento(1, 20);
+        saida.enviarMensagem(0x91, 40, 127);  // E2
+        std::vector<float> sound = mapper.render(12.0);
+        const size_t change = sound.size();
+        saida.enviarMensagem(0x81, 40, 0);
+        saida.enviarMensagem(0x91, 45, 127);  // A2 takes over
+        std::vector<float> rest = mapper.render(2.0);
+        sound.insert(sound.end(), rest.begin(), rest.end());
+        const size_t end = sound.size();
+        saida.enviarMensagem(0x81, 45, 0);
+        rest = mapper.render(1.0);
+        sound.insert(sound.end(), rest.begin(), rest.end());
+
+        // Held: from the attack to the last note-off, never a gap.
+        const std::vector<float> held(sound.begin() + rate / 10, sound.begin() + long(end));
+        const std::vector<double> levels = levels50ms(held, rate);
+        const double usual = median(levels);
+        ASSERT_GT(usual, 0.005);
+        const auto quietest = std::min_element(levels.begin(), levels.end());
+        EXPECT_GT(*quietest, 0.25 * usual) << "a gap " << double(quietest - levels.begin()) / 100.0 + 0.1 << " s in";
+        // Still as loud after 12 s as in its first second.
+        const double first = median(std::vector<double>(levels.begin(), levels.begin() + 100));
+        const double last = median(std::vector<double>(levels.begin() + 1000, levels.begin() + 1100));
+        EXPECT_GT(last, 0.7 * first);
+        EXPECT_LT(last, 1.4 * first);
+        EXPECT_NEAR(refineFundamental(std::vector<float>(sound.begin() + rate * 10, sound.begin() + rate * 12), rate,
+                                      noteHz(40)),
+                    noteHz(40), noteHz(40) * 0.005);
+
+        // No click: the start, the change of string and the end step no
+        // further between samples than the steady tones do.
+        const float steady = std::max(largestStep(sound, size_t(rate), change - size_t(rate) / 10),
+                                      largestStep(sound, change + size_t(rate) / 2, end));
+        std::printf("%s: quietest 50 ms %.2f of the usual level, after 10 s %.2f of the first second; "
+                    "largest step at the start %.2f, the change %.2f, the end %.2f of the steady tone's\n",
+                    font, *quietest / usual, last / first, largestStep(sound, 0, size_t(rate) / 10) / steady,
+                    largestStep(sound, change - size_t(rate) / 20, change + size_t(rate) / 20) / steady,
+                    largestStep(sound, end, sound.size()) / steady);
+        EXPECT_LE(largestStep(sound, 0, size_t(rate) / 10), 1.5f * steady) << "at the start";
+        EXPECT_LE(largestStep(sound, change - size_t(rate) / 20, change + size_t(rate) / 20), 1.5f * steady)
+            << "at the change";
+        EXPECT_LE(largestStep(sound, end, sound.size()), 1.5f * steady) << "at the end";
+        EXPECT_LT(peak(sound, end + size_t(rate) / 2), 1e-3) << "the note ends once let go";
+    }
+    unsetenv("MXMIDI_SOUNDFONT");
+    if (fonts == 0) GTEST_SKIP() << "no General MIDI sound font";
+}
+
 TEST(RealMapper, WithoutAnyAudioOutputTheProgramRunsSilently) {
     if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound hardware";
     unsetenv("MXMIDI_OFFLINE");
@@ -247,6 +338,43 @@ TEST(RealMapper, PlaysThroughPulseAudio) {
     ASSERT_LT(start + rate * 6 / 10, sound.size()) << "no note reached the sink";
     const std::vector<float> steady(sound.begin() + start + rate / 10, sound.begin() + start + rate * 6 / 10);
     EXPECT_NEAR(estimateFundamental(steady, rate, 40, 1000), 82.41, 82.41 * 0.005);
+}
+
+// The held note through a real sound server, as the user hears it: it
+// reaches the sink and keeps sounding for the six seconds recorded. Whether
+// a 50 ms stretch ever drops out depends on how much of the machine the
+// synthesizer's thread gets (a sanitizer build on a busy machine may starve
+// it), so the quietest stretch is printed, not asserted; the rendered
+// sound above is where gaps and clicks are held to.
+TEST(RealMapper, AHeldNoteKeepsSoundingThroughTheSoundServer) {
+    if (!midi_test::havePulseAudio()) GTEST_SKIP() << "no PulseAudio here";
+    unsetenv("MXMIDI_OFFLINE");
+    PulseServer server;
+    ASSERT_TRUE(server.ready());
+    SaidaMIDI saida(kLibrary);
+    ASSERT_TRUE(saida.estaAberta());
+    saida.selecionarInstrumento(1, 20);
+
+    const int rate = 48000;
+    SinkRecorder recorder(rate);
+    ASSERT_EQ(recorder.read(rate / 5).size(), size_t(rate / 5));  // the stream runs
+    saida.enviarMensagem(0x91, 40, 127);
+    const std::vector<float> sound = recorder.read(size_t(rate) * 7);
+    ASSERT_EQ(sound.size(), size_t(rate) * 7);
+    saida.enviarMensagem(0x81, 40, 0);
+
+    const size_t start = midi_test::startOfSound(sound, 1e-3f);
+    ASSERT_LT(start, size_t(rate)) << "no note reached the sink";
+    const std::vector<float> held(sound.begin() + long(start) + rate / 5, sound.begin() + long(start) + rate * 6);
+    const std::vector<double> levels = levels50ms(held, rate);
+    const double usual = median(levels);
+    const auto quietest = std::min_element(levels.begin(), levels.end());
+    std::printf("through the sound server: quietest 50 ms %.2f of the usual level, %.1f s in\n", *quietest / usual,
+                double(quietest - levels.begin()) / 100.0);
+    EXPECT_GT(usual, 0.005);
+    // Sounding to the end: the stream does not take the held note for a tail.
+    const double last = median(std::vector<double>(levels.end() - 50, levels.end()));
+    EXPECT_GT(last, 0.7 * usual);
 }
 
 TEST_F(OfflineMapper, LibraryRefusesMalformedEventsAndStaleHandles) {

@@ -194,6 +194,33 @@ TEST_F(Configuracoes, TheUsersTuningIsNamedOnALineOfItsOwn) {
     EXPECT_EQ(ler(), quatro);
 }
 
+// The held reference note: on only for exactly "1", written as a line of
+// its own only while on, after the concert pitch; it costs the other values
+// nothing.
+TEST_F(Configuracoes, HeldNoteIsALineOfItsOwnOnlyWhileOn) {
+    const std::string antes = "[geral]\r\nidioma=English\r\nafinacaoSelecionada=3\r\ntipoSistema=2\r\n";
+    const struct {
+        const char* linha;
+        bool sustentado;
+    } casos[] = {{nullptr, false}, {"tomSustentado=1", true}, {"TOMSUSTENTADO = 1 ", true},
+                 {"tomSustentado=0", false}, {"tomSustentado=yes", false}, {"tomSustentado=", false}};
+    for (const auto& c : casos) {
+        escrever(antes + (c.linha ? std::string(c.linha) + "\r\n" : ""));
+        const ConfiguracoesUsuario config;
+        EXPECT_EQ(config.obterTomSustentado(), c.sustentado) << (c.linha ? c.linha : "(no line)");
+        EXPECT_EQ(config.obterAfinacaoSelecionada(), 3);
+    }
+    ConfiguracoesUsuario config;
+    config.definirTomSustentado(true);
+    config.gravar(1, 0, "English", Diapasao::deHertz(442.0).value());
+    EXPECT_EQ(ler(), "[geral]\r\nidioma=English\r\nafinacaoSelecionada=1\r\ntipoSistema=0\r\ndiapasao=442.0\r\n"
+                     "tomSustentado=1\r\n");
+    EXPECT_TRUE(ConfiguracoesUsuario().obterTomSustentado());
+    config.definirTomSustentado(false);
+    config.gravar(1, 0, "English");
+    EXPECT_EQ(ler(), "[geral]\r\nidioma=English\r\nafinacaoSelecionada=1\r\ntipoSistema=0\r\n");
+}
+
 // A system-wide install: neither the program's folder nor a file in it may
 // be written. The settings live in the user's folder; until they exist
 // there, the file beside the program (if any) is read.

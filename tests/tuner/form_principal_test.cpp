@@ -425,6 +425,36 @@ TEST_F(Principal, CordaAfinadaPelaJanelaReal) {
     EXPECT_EQ(ui.lblOk->fontColor(), branco);
 }
 
+long tocar(TformPrincipal& p, platform::wavein::SteppedDevice& microfone, double hz, int blocos, long inicio);
+
+// A string shown in tune, with its precise reading, and then the assistant
+// opened: nothing is measured while it is open, so neither the verdict nor
+// the reading stays on the main window.
+TEST_F(Principal, AssistenteAbertoSemVereditoAntigo) {
+    TformPrincipal& p = mostrar();
+    p.timer().setEnabled(false);
+    auto& ui = p.controles();
+    long inicio = 0;
+    for (int tick = 0; tick < 30 && !ui.lblCordaAfinada->isVisibleTo(&p); ++tick) {
+        inicio = tocar(p, microfone, 82.4069, 1, inicio);
+        relogio.advance(0.07);
+    }
+    ASSERT_TRUE(ui.lblCordaAfinada->isVisibleTo(&p));
+    ASSERT_FALSE(ui.lblLeitura->caption().empty());
+    bool afinadaNoAssistente = true, okAmarelo = true;
+    std::string leituraNoAssistente = "?";
+    assistente.aoMostrar = [&] {
+        afinadaNoAssistente = ui.lblCordaAfinada->isVisibleTo(&p);
+        okAmarelo = ui.lblOk->fontColor() != QColor(255, 255, 255);
+        leituraNoAssistente = ui.lblLeitura->caption();
+    };
+    clicar(ui.btnAssistente);
+    EXPECT_EQ(assistente.vezes, 1);
+    EXPECT_FALSE(afinadaNoAssistente);
+    EXPECT_FALSE(okAmarelo);
+    EXPECT_EQ(leituraNoAssistente, "");
+}
+
 // G4 at 392 Hz lies far enough up the spectrum that bin arithmetic on the
 // requested 16380 points instead of the 16384 the analyser uses reads it a
 // whole bin flat, for ever; the window must show it tuned (on the bins
@@ -745,6 +775,138 @@ TEST_F(Principal, LeituraPrecisaParadaComOAssistenteAtivo) {
     tocar(p, microfone, 83.0, 5, t);
     EXPECT_EQ(leitura.caption(), antes);
     aberto.hide();
+}
+
+// The held reference note: off, a string is the plucked guitar as always;
+// on, its note sounds on the reed organ of channel 1 until another string
+// takes over (note-off, then note-on: no reset, no cut), the same string is
+// chosen again, or the switch goes off. The choice is remembered.
+TEST_F(Principal, TomSustentadoAteOutraCordaOuOMesmoCliqueDeNovo) {
+    TformPrincipal& p = mostrar();
+    midi.novo();
+    auto put = [](int status, int d1, int d2) {
+        char linha[64];
+        std::snprintf(linha, sizeof linha, "put %02x %02x %02x time 0 spare 0\n", status, d1, d2);
+        return std::string(linha);
+    };
+    EXPECT_FALSE(p.tomSustentado());
+    clicar(p.btnSustentar());
+    EXPECT_TRUE(p.tomSustentado());
+    EXPECT_EQ(midi.novo(), "") << "switching on sounds nothing";
+    EXPECT_NE(ler("quindral.ini").find("tomSustentado=1\r\n"), std::string::npos);
+
+    clicar(p.imagemCorda(0));  // E2, the organ chosen once
+    EXPECT_EQ(midi.novo(), put(0xB1, 0, 0) + put(0xC1, 20, 0) + put(0x91, 40, 127));
+    EXPECT_EQ(p.notaSustentada(), 40);
+    tecla(Qt::Key_Right);  // A2 takes over
+    EXPECT_EQ(midi.novo(), put(0x81, 40, 0) + put(0x91, 45, 127));
+    // It follows a new concert pitch at once, and back.
+    p.definirDiapasao(Diapasao::deHertz(442.0).value());
+    EXPECT_THAT(midi.novo(), HasSubstr(put(0xE1, 0x42, 0x42)));
+    p.definirDiapasao(Diapasao());
+    EXPECT_THAT(midi.novo(), HasSubstr(put(0xE1, 0x00, 0x40)));
+    clicar(p.imagemCorda(1));  // the same string again: it ends
+    EXPECT_EQ(midi.novo(), put(0x81, 45, 0));
+    EXPECT_EQ(p.notaSustentada(), -1);
+    EXPECT_EQ(p.cordaSelecionada(), 1);
+    tecla(Qt::Key_Space);  // and sounds again
+    EXPECT_EQ(midi.novo(), put(0x91, 45, 127));
+    clicar(p.btnSustentar());  // off: the held note ends with it
+    EXPECT_FALSE(p.tomSustentado());
+    EXPECT_EQ(midi.novo(), put(0x81, 45, 0));
+    clicar(p.imagemCorda(1));
+    EXPECT_EQ(midi.novo(), "reset\n" + put(0x90, 45, 127));
+    EXPECT_EQ(ler("quindral.ini").find("tomSustentado"), std::string::npos);
+
+    // Remembered: the next start has it on, and another tuning ends a held note.
+    clicar(p.btnSustentar());
+    clicar(p.btnSair());
+    principal.reset();
+    TformPrincipal& outra = mostrar();
+    EXPECT_TRUE(outra.tomSustentado());
+    EXPECT_EQ(outra.btnSustentar()->pictureFile(), ":/principal/imgBtnSustentarI.svg");
+    midi.novo();
+    clicar(outra.imagemCorda(0));
+    EXPECT_EQ(outra.notaSustentada(), 40);
+    catalogo->selecionarAfinacao(2);
+    outra.carregarAfinacaoAtual();
+    EXPECT_EQ(outra.notaSustentada(), -1);
+    EXPECT_THAT(midi.novo(), HasSubstr(put(0x81, 40, 0)));
+}
+
+// The globe (and F4) opens the language chooser: another language is
+// written to the settings at once and said, in that language, to come with
+// the next start; the windows keep their texts until then.
+TEST_F(Principal, IdiomaEscolhidoValeNoProximoInicio) {
+    int escolhido = -1;
+    GerenciadorIdiomas::Ganchos g;
+    g.mostrarMensagem = &platform::ui::showMessage;
+    g.solicitarTermino = &platform::ui::requestTerminate;
+    g.terminoSolicitado = &platform::ui::terminateRequested;
+    int indiceMostrado = -2;
+    g.escolher = [&](const std::vector<std::string>&, int indice) {
+        indiceMostrado = indice;
+        return escolhido;
+    };
+    idiomas = std::make_unique<GerenciadorIdiomas>(std::string(QUINDRAL_APP_DIR) + "/", g);
+    ASSERT_NE(idiomas->selecionar("English"), nullptr);
+    TformPrincipal& p = mostrar();
+    const std::string texto = p.controles().lblTextoCorda->caption();
+    const auto& nomes = idiomas->obterNomesIdiomas();
+    const int portugues =
+        static_cast<int>(std::find(nomes.begin(), nomes.end(), "Portugu\xEAs (Brasil)") - nomes.begin());
+
+    tecla(Qt::Key_F4);  // nothing chosen: nothing happens
+    EXPECT_EQ(indiceMostrado, idiomas->obterIndiceAtual());
+    EXPECT_TRUE(mensagens.empty());
+    EXPECT_FALSE(fs::exists(pasta / "quindral.ini"));
+
+    escolhido = portugues;
+    clicar(p.btnIdioma());
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0], "Zelmora Quindral | O Zelmora Quindral estar\xE1 em Portugu\xEAs (Brasil) a partir da "
+                            "pr\xF3xima vez que voc\xEA o iniciar.");
+    EXPECT_NE(ler("quindral.ini").find("idioma=Portugu\xEAs (Brasil)\r\n"), std::string::npos);
+    EXPECT_EQ(p.controles().lblTextoCorda->caption(), texto);
+    EXPECT_EQ(idiomas->obterIdiomaAtual()->obterNomeIdioma(), "English");
+
+    // Back to the one in use: remembered, nothing to announce.
+    escolhido = idiomas->obterIndiceAtual();
+    clicar(p.btnIdioma());
+    EXPECT_EQ(mensagens.size(), 1u);
+    clicar(p.btnSair());
+    EXPECT_NE(ler("quindral.ini").find("idioma=English\r\n"), std::string::npos);
+}
+
+// Tab walks the picture buttons, the one with the focus shows a ring, and
+// Enter presses it; a click gives no focus.
+TEST_F(Principal, BotoesComFocoDoTeclado) {
+    TformPrincipal& p = mostrar();
+    PictureControl* assistenteBotao = p.controles().btnAssistente;
+    EXPECT_EQ(assistenteBotao->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(p.btnIdioma()->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(p.btnSustentar()->nextInFocusChain(), assistenteBotao);
+    const QImage semFoco = assistenteBotao->grab().toImage();
+    assistenteBotao->setFocus(Qt::TabFocusReason);
+    if (!assistenteBotao->hasFocus()) GTEST_SKIP() << "no focus on this platform";
+    EXPECT_NE(assistenteBotao->grab().toImage(), semFoco) << "no ring";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(assistenteBotao, &enter);
+    EXPECT_EQ(assistente.vezes, 1);
+}
+
+// Numbers on screen take the language's decimal mark; the settings file
+// keeps its point.
+TEST_F(Principal, NumerosNaTelaComOSeparadorDoIdioma) {
+    ASSERT_NE(idiomas->selecionar("Portugu\xEAs (Brasil)"), nullptr);
+    escrever("quindral.ini", "[geral]\r\nidioma=English\r\nafinacaoSelecionada=0\r\ntipoSistema=0\r\ndiapasao=442.0\r\n");
+    TformPrincipal& p = mostrar();
+    p.timer().setEnabled(false);
+    EXPECT_EQ(p.controles().lblDiapasao->caption(), "A4 = 442,0 Hz");
+    tocar(p, microfone, 442.0 * std::exp2(-29.0 / 12.0), 4, 0);
+    EXPECT_EQ(p.controles().lblLeitura->caption(), "0,0 \xA2  \xB7  82,78 Hz");
+    clicar(p.btnSair());
+    EXPECT_NE(ler("quindral.ini").find("diapasao=442.0\r\n"), std::string::npos);
 }
 
 // A concert pitch from the settings file: shown quietly under the reading,

@@ -13,7 +13,9 @@
 //   is replaced by <text> first, "{largura}" and "{altura}" by the size and
 //   "{meioX}" and "{meioY}" by its centre,
 //   so one drawing serves buttons of different captions and sizes. The value becomes "offset,length" into the picture
-//   file; the same reference twice is stored once;
+//   file; the same reference twice is stored once. An SVG picture is also
+//   drawn at twice its size, for high-density screens, under the key
+//   followed by "@2x" on the next line;
 // - a value starting with "@@" stands for a literal "@".
 // Everywhere, "{emailSuporte}" becomes the support address the program's
 // own messages quote.
@@ -94,7 +96,9 @@ std::string escaparXml(const std::string& s) {
     return r;
 }
 
-std::vector<std::uint8_t> renderizarSvg(const fs::path& arquivo, int largura, int altura, const std::string& texto) {
+// `escala` times the size, with the drawing laid out for the size itself.
+std::vector<std::uint8_t> renderizarSvg(const fs::path& arquivo, int largura, int altura, const std::string& texto,
+                                        int escala) {
     std::string svg = lerTudo(arquivo);
     if (largura <= 0 || altura <= 0) {
         const QSvgRenderer proprio(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
@@ -109,6 +113,8 @@ std::vector<std::uint8_t> renderizarSvg(const fs::path& arquivo, int largura, in
     QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
     if (!renderer.isValid() || largura <= 0 || altura <= 0)
         throw Falha("not a valid SVG drawing: " + arquivo.string());
+    largura *= escala;
+    altura *= escala;
     QImage imagem(largura, altura, QImage::Format_RGB888);
     imagem.fill(Qt::white);  // JPEG has no transparency
     {
@@ -128,9 +134,11 @@ class Pacote {
 public:
     explicit Pacote(fs::path arte) : arte_(std::move(arte)) {}
 
-    // The "offset,length" of the picture a reference names.
-    std::string referencia(const std::string& ref) {
-        if (auto it = guardadas_.find(ref); it != guardadas_.end()) return it->second;
+    // The "offset,length" of the picture a reference names, drawn at
+    // `escala` times its size (SVG only).
+    std::string referencia(const std::string& ref, int escala = 1) {
+        const std::string chave = escala == 1 ? ref : ref + "@" + std::to_string(escala) + "x";
+        if (auto it = guardadas_.find(chave); it != guardadas_.end()) return it->second;
         const auto campos = partes(ref, ':');
         const fs::path arquivo = arte_ / campos[0];
         int largura = 0, altura = 0;
@@ -144,7 +152,9 @@ public:
         std::vector<std::uint8_t> jpeg;
         const std::string ext = arquivo.extension().string();
         if (ext == ".svg") {
-            jpeg = renderizarSvg(arquivo, largura, altura, texto);
+            jpeg = renderizarSvg(arquivo, largura, altura, texto, escala);
+        } else if (escala != 1) {
+            throw Falha("only SVG drawings have a double-density picture: " + campos[0]);
         } else if (ext == ".jpg" || ext == ".jpeg") {
             const std::string bytes = lerTudo(arquivo);
             jpeg.assign(bytes.begin(), bytes.end());
@@ -152,12 +162,12 @@ public:
             throw Falha("pictures are .svg or .jpg: " + campos[0]);
         }
         const auto conferida = platform::jpeg::decode(jpeg.data(), jpeg.size());
-        if (largura > 0 && (conferida.width != largura || conferida.height != altura))
-            throw Falha(campos[0] + " is not " + campos[1]);
+        if (largura > 0 && (conferida.width != largura * escala || conferida.height != altura * escala))
+            throw Falha(campos[0] + " is not " + campos[1] + " times " + std::to_string(escala));
 
         const std::string valor = std::to_string(dados_.size()) + "," + std::to_string(jpeg.size());
         dados_.append(jpeg.begin(), jpeg.end());
-        guardadas_[ref] = valor;
+        guardadas_[chave] = valor;
         return valor;
     }
 
@@ -187,7 +197,11 @@ std::string linhaDoFragmento(std::string linha, Pacote& pacote) {
         if (valor.compare(0, 2, "@@") == 0) return converterLinha(linha.substr(0, igual + 1) + valor.substr(1)) + "\r\n";
         std::string ref = valor.substr(1);
         while (!ref.empty() && (ref.back() == ' ' || ref.back() == '\t')) ref.pop_back();
-        return converterLinha(linha.substr(0, igual + 1)) + pacote.referencia(ref) + "\r\n";
+        const std::string chave = converterLinha(linha.substr(0, igual));
+        std::string linhas = chave + "=" + pacote.referencia(ref) + "\r\n";
+        if (fs::path(ref.substr(0, ref.find(':'))).extension() == ".svg")
+            linhas += chave + "@2x=" + pacote.referencia(ref, 2) + "\r\n";
+        return linhas;
     }
     return converterLinha(linha) + "\r\n";
 }

@@ -110,6 +110,9 @@ public:
     double frequenciaPico() const;
     // One timer tick.
     Leitura timerTimer();
+    // Takes back the tuned indication (and the centre hold behind it), for
+    // while nothing is measured: a verdict must not outlive its sound.
+    void esquecerVeredito() { limparAfinada(); }
 
     // The tuning, string and correction mode measured; the main window reads
     // them here rather than keeping copies of its own.

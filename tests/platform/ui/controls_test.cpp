@@ -9,6 +9,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/list_box.h"
 #include "platform/ui/page_control.h"
+#include "platform/ui/look.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/picture_control.h"
 #include "platform/ui/picture_convert.h"
@@ -110,6 +111,47 @@ TEST_F(ControlsTest, DoubleClickGivesOneClickAndOneDoubleClick) {
     EXPECT_EQ(f.doubleClicks, 1);
     EXPECT_EQ(f.downs.size(), 2u);
     EXPECT_EQ(f.ups.size(), 2u);
+}
+
+// A focusable picture button: focus from Tab only (a click gives none), an
+// ivory ring while it has it, and Enter or the space
+// bar as a left click with its pressed and normal pictures.
+TEST_F(ControlsTest, FocusablePictureButtonShowsItsFocusAndAnswersEnterAndSpace) {
+    platform::ui::Form form(nullptr, platform::ui::FormBorder::None);
+    form.resize(100, 40);
+    auto* botao = new PictureControl(&form);
+    botao->setGeometry(10, 10, 40, 20);
+    botao->setPicture(ui_test::solid(QColor(27, 21, 16), 40, 20));
+    auto* outro = new PictureControl(&form);
+    outro->setGeometry(60, 10, 20, 20);
+    EXPECT_EQ(botao->focusPolicy(), Qt::NoFocus);
+    botao->setFocusable(true);
+    outro->setFocusable(true);
+    EXPECT_EQ(botao->focusPolicy(), Qt::TabFocus);
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    std::vector<std::string> sinais;
+    QObject::connect(botao, &PictureControl::mouseDown, [&](auto*, Qt::MouseButton b, QPoint) {
+        sinais.push_back(b == Qt::LeftButton ? "down" : "?");
+    });
+    QObject::connect(botao, &PictureControl::mouseUp, [&](auto*, auto, auto) { sinais.push_back("up"); });
+    QObject::connect(botao, &PictureControl::clicked, [&](auto*) { sinais.push_back("click"); });
+
+    if (QWidget* atual = QApplication::focusWidget()) atual->clearFocus();  // the window's first
+    ui_test::click(outro);
+    EXPECT_FALSE(outro->hasFocus()) << "a click gives no focus";
+    EXPECT_EQ(ui_test::pixel(botao, 0, 10), QColor(27, 21, 16));
+    botao->setFocus(Qt::TabFocusReason);
+    if (!botao->hasFocus()) GTEST_SKIP() << "no focus on this platform";
+    const QColor anel = ui_test::pixel(botao, 1, 10);
+    EXPECT_GT(anel.lightness(), 180) << "the ring: " << anel.name().toStdString();
+    EXPECT_EQ(ui_test::pixel(botao, 20, 10), QColor(27, 21, 16)) << "the picture inside stays";
+    for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) ui_test::key(botao, k);
+    ui_test::key(botao, Qt::Key_Space, true);  // held down: one press, not a repeat
+    EXPECT_EQ(sinais, (std::vector<std::string>{"down", "up", "click", "down", "up", "click", "down", "up", "click"}));
+    botao->setFocusable(false);
+    EXPECT_FALSE(botao->hasFocus());
 }
 
 TEST_F(ControlsTest, PictureControlDrawsAtCornerCentredOrStretched) {
@@ -470,6 +512,20 @@ TEST_F(ControlsTest, PanelPaintsItsColourWithOrWithoutDoubleBuffering) {
         EXPECT_EQ(panel.testAttribute(Qt::WA_OpaquePaintEvent), !buffered);
         EXPECT_EQ(ui_test::pixel(&panel, 15, 15), QColor(33, 100, 173));
     }
+}
+
+// A lowered bevel on the dark artwork: a one-pixel frame in its brass, dark
+// at the top left and light at the bottom right, never the desktop's white.
+TEST_F(ControlsTest, PanelBevelIsDrawnInTheArtworksBrass) {
+    platform::ui::Panel panel;
+    panel.resize(30, 30);
+    panel.setColor(QColor(27, 21, 16));
+    panel.setBevel(platform::ui::Panel::Bevel::Lowered);
+    EXPECT_EQ(ui_test::pixel(&panel, 0, 15), QColor::fromRgb(platform::ui::look::kBrassDark));
+    EXPECT_EQ(ui_test::pixel(&panel, 15, 0), QColor::fromRgb(platform::ui::look::kBrassDark));
+    EXPECT_EQ(ui_test::pixel(&panel, 29, 15), QColor::fromRgb(platform::ui::look::kBrass));
+    EXPECT_EQ(ui_test::pixel(&panel, 15, 29), QColor::fromRgb(platform::ui::look::kBrass));
+    EXPECT_EQ(ui_test::pixel(&panel, 15, 15), QColor(27, 21, 16));
 }
 
 // ---- pictures, text and window capture -------------------------------------

@@ -12,6 +12,8 @@
 #include <QScreen>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -51,6 +53,31 @@ TEST(ScreenScale, SvgPicturesAreRenderedForTheDevicePixelRatio) {
     copy.assignPicture(control);
     EXPECT_EQ(copy.pictureFile(), control.pictureFile());
     EXPECT_EQ(copy.pixmap().devicePixelRatio(), ratio);
+}
+
+// A bitmap with a double-density drawing shows that drawing on any desktop
+// scaled beyond 100 %, at the same logical size; at 100 % its own pixels.
+TEST(ScreenScale, BitmapsShowTheirDoubleDensityDrawingWhenScaled) {
+    initialize();
+    platform::Picture picture{4, 2, std::vector<std::uint8_t>(4 * 2 * 3, 0)};
+    for (std::size_t i = 0; i < picture.rgb.size(); i += 3) picture.rgb[i] = 200;  // red
+    auto dobro = std::make_shared<platform::Picture>(platform::Picture{8, 4, std::vector<std::uint8_t>(8 * 4 * 3, 0)});
+    for (std::size_t i = 2; i < dobro->rgb.size(); i += 3) dobro->rgb[i] = 200;  // blue
+    picture.doubleDensity = dobro;
+
+    platform::ui::PictureControl control;
+    control.resize(4, 2);
+    control.setPicture(&picture);
+    platform::ui::PictureControl copy;
+    copy.resize(4, 2);
+    copy.assignPicture(control);
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    for (platform::ui::PictureControl* c : {&control, &copy}) {
+        EXPECT_EQ(c->pixmap().size(), QSize(4, 2));
+        EXPECT_EQ(c->doubleDensityPixmap().deviceIndependentSize(), QSizeF(4, 2));
+        const QImage shown = c->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(1, 1), ratio > 1.0 ? QColor(0, 0, 200) : QColor(200, 0, 0)) << ratio;
+    }
 }
 
 }  // namespace
