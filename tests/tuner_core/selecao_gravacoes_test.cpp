@@ -48,8 +48,8 @@ TEST(SelecaoGravacoes, PluckedStringsAndNotesAreFoundOnRealisticRecordings) {
     // Target: 99 % right within 0.3 s of the onset.
     const std::pair<const char*, double> metas[] = {
         {"auto-ks/clean", 99.0},   {"auto-ks/laptop", 99.0},
-        {"auto-ms/clean", 96.0},   // a jazz guitar's soft A3 and bass samples whose fundamental
-        {"auto-ms/laptop", 92.0},  // the laptop's response takes away are still missed
+        {"auto-ms/clean", 98.0},   // a jazz guitar's soft A3 is still missed
+        {"auto-ms/laptop", 98.0},
         {"chroma-ks/clean", 99.0}, {"chroma-ks/laptop", 99.0},
         {"chroma-ms/clean", 99.0}, {"chroma-ms/laptop", 99.0},
     };

@@ -5,7 +5,7 @@ namespace escolha_serie {
 namespace {
 
 bool conta(const std::optional<EstimadorFrequencia::SerieNova>& s) {
-    return s && s->baixasCresceram && s->parte >= kParteMinima;
+    return s && s->baixasCresceram && s->parte >= kParteMinima && s->abaixo < kAbaixoMaximo * s->crescimento;
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ constexpr int kHarmonicosProva = 4;
 
 // Lines below this are no string's: an onset's growth is summed above it.
 constexpr double kFrequenciaMinimaLinhas = 25.0;
+// Below a series' first partials, how many gaps are looked into for what a
+// series an octave or a twelfth lower would add.
+constexpr int kParciaisAbaixo = 4;
 constexpr double kMemoriaZumbido = 10.0;
 
 }  // namespace
@@ -560,6 +563,28 @@ std::optional<EstimadorFrequencia::SerieNova> EstimadorFrequencia::serieNova(dou
         if (parciais_[i].numero <= 2 && depois >= razaoDb(kCrescimentoBaixasDb) * anterior) serie.baixasCresceram = true;
     }
     serie.parte = total > 0.0 ? serie.crescimento / total : 0.0;
+    // What grew where a series an octave or a twelfth below would have
+    // partials and this one has none: halfway between its partials, or a
+    // third of the way.
+    const double f1 = ajuste->fundamental;
+    const double limite = std::min(kFracaoNyquist * taxa_, kFrequenciaMaxima);
+    auto cresceuEm = [&](double hertz) {
+        if (hertz < kFrequenciaMinimaLinhas || hertz > limite) return 0.0;
+        double depois = 0.0, anterior = 0.0;
+        // The line may lie up to half a resolution bin off the ideal place.
+        for (const double desvio : {-0.5, 0.0, 0.5}) {
+            const double omega = kDoisPi * (hertz / taxa_ + desvio / n);
+            depois = std::max(depois, espectroEm(janelada_.data(), n, omega).potencia);
+            if (antes) anterior = std::max(anterior, espectroEm(anteriores_.data(), n, omega).potencia);
+        }
+        return std::max(0.0, depois - anterior) * escala;
+    };
+    double meios = 0.0, tercos = 0.0;
+    for (int k = 0; k < kParciaisAbaixo; ++k) {
+        meios += cresceuEm((k + 0.5) * f1);
+        tercos += cresceuEm((k + 1.0 / 3.0) * f1) + cresceuEm((k + 2.0 / 3.0) * f1);
+    }
+    serie.abaixo = std::max(meios, tercos);
     return serie;
 }
 

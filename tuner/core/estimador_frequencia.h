@@ -144,6 +144,10 @@ public:
         double fundamental = 0.0;  // Hz
         double crescimento = 0.0;
         double parte = 0.0;  // of the growth of every line standing clear (about 1: all of it)
+        // What grew halfway between its first partials, or a third of the
+        // way (the larger of the two), in the units of crescimento: lines a
+        // series an octave or a twelfth below would explain and it does not.
+        double abaixo = 0.0;
         bool baixasCresceram = false;
     };
     static constexpr double kCrescimentoBaixasDb = 3.0;
@@ -218,7 +222,7 @@ private:
     static constexpr int kBinsQuadro = 187;  // up to 4 kHz
     static constexpr double kAbaixoMaisForteQuadro = 1e-3;
     static constexpr double kSubidaLinhaDb = 9.0;
-    static constexpr double kParteNovaQuadro = 0.25;
+    static constexpr double kParteNovaQuadro = 0.12;
     bool notaNovaNoEspectro(bool soando);
     std::array<std::array<double, kBinsQuadro>, kQuadrosAnteriores + 1> espectrosQuadros_{};  // newest last
     std::unique_ptr<TransformadaReal> transformadaQuadro_;

@@ -10,18 +10,20 @@ void SeletorCorda::definirAlvos(std::vector<double> alvos) {
     const auto grave = std::min_element(alvos_.begin(), alvos_.end());
     const double periodos = grave == alvos_.end() ? 0.0 : std::ceil(kPeriodosJanela * taxa_ / *grave);
     janela_ = static_cast<int>(std::clamp<double>(periodos, kJanelaMinima, EstimadorFrequencia::kMaximoAmostras / 2));
-    inicioTratado_ = -1;
+    inicioTratado_ = inicioTentado_ = -1;
 }
 
 std::optional<int> SeletorCorda::avaliar(EstimadorFrequencia& estimador) {
     const std::int64_t inicio = estimador.inicioNota();
     if (inicio == inicioTratado_ || alvos_.empty()) return std::nullopt;
     const std::int64_t desde = estimador.amostrasDesdeNota();
-    if (desde > static_cast<std::int64_t>(kPrazoSegundos * taxa_) + janela_) {
+    // Looked at once at least, however late the samples came.
+    if (desde > static_cast<std::int64_t>(kPrazoSegundos * taxa_) + janela_ && inicioTentado_ == inicio) {
         inicioTratado_ = inicio;
         return std::nullopt;
     }
     if (desde < janela_ || !estimador.somPresente()) return std::nullopt;
+    inicioTentado_ = inicio;
     series_.clear();
     for (const double alvo : alvos_) series_.push_back(estimador.serieNova(alvo, janela_));
     const std::optional<std::size_t> escolhida = escolha_serie::escolher(series_);

@@ -22,7 +22,7 @@
 
 class SeletorCorda {
 public:
-    static constexpr double kPrazoSegundos = 0.6;
+    static constexpr double kPrazoSegundos = 0.2;
     static constexpr double kPeriodosJanela = 6.0;
     static constexpr int kJanelaMinima = 1536;
 
@@ -33,7 +33,7 @@ public:
     void definirAlvos(std::vector<double> alvos);
     // Looks again at the onset under way, as if it were new (a mode just
     // switched on).
-    void esquecer() { inicioTratado_ = -1; }
+    void esquecer() { inicioTratado_ = inicioTentado_ = -1; }
 
     // One tick: the index of the string plucked at a new onset, once, when
     // it is found; nothing otherwise.
@@ -44,5 +44,6 @@ private:
     std::vector<double> alvos_;
     int janela_ = kJanelaMinima;
     std::int64_t inicioTratado_ = -1;  // the onset already decided (or given up)
+    std::int64_t inicioTentado_ = -1;  // the onset last looked at
     std::vector<std::optional<EstimadorFrequencia::SerieNova>> series_;  // one per string, reused
 };
