@@ -62,11 +62,15 @@ struct Caso {
     const char* prefixo;  // of its figure names
     bool nativo;          // the sound server's own stream (else ALSA's "default")
     bool som;             // a sine plays into the microphone
+    const char* modo = nullptr;  // the settings file's modo= line, when not the default
 };
 
 void BM_IdleProgram(benchmark::State& state, Caso caso) {
     const bench::PastaPrivada privada = bench::copiarAplicacao(QUINDRAL_APP_DIR);
     const fs::path &pasta = privada.pasta, &app = privada.app;
+    if (caso.modo)
+        std::ofstream(app / "quindral.ini", std::ios::binary)
+            << "[geral]\r\nidioma=English\r\nmodo=" << caso.modo << "\r\n";
     for (auto _ : state) {
         bench::AmbientePrivado ambiente;
         std::vector<std::string> modulos = {"module-null-sink sink_name=mic"};
@@ -131,6 +135,15 @@ void BM_IdleProgram(benchmark::State& state, Caso caso) {
 }
 
 BENCHMARK_CAPTURE(BM_IdleProgram, native, Caso{"idle", true, false})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+// Listening for the string plucked, or for any note, costs nothing more in silence.
+BENCHMARK_CAPTURE(BM_IdleProgram, auto_mode, Caso{"idle_auto", true, false, "auto"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_IdleProgram, chromatic_mode, Caso{"idle_chromatic", true, false, "cromatico"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
