@@ -29,6 +29,7 @@
 
 class GerenciadorIdiomas;
 class RetomadaCaptura;
+class EscolhaEntrada;
 class TRecorder;
 
 namespace Ui {
@@ -39,6 +40,7 @@ namespace platform::ui {
 class PageControl;
 class PictureControl;
 class ProgressBar;
+class ListBox;
 }  // namespace platform::ui
 
 class TformAssistente : public platform::ui::Form {
@@ -67,6 +69,8 @@ public:
     platform::ui::PictureControl* btnProximo() const;
     platform::ui::PictureControl* btnConfiguracoes() const;
     platform::ui::PictureControl* imagemBackGround(int pagina) const;
+    // The microphone page's list of inputs.
+    platform::ui::ListBox* listaEntradas() const;
     TRecorder& gravador() const { return *gravador_; }
     RetomadaCaptura& retomadaCaptura() const { return *retomada_; }
 
@@ -94,4 +98,6 @@ private:
     std::array<platform::ui::PictureControl*, 8> imagensBotao_{};
     std::unique_ptr<TRecorder> gravador_;
     std::unique_ptr<RetomadaCaptura> retomada_;  // destroyed before the recorder
+    std::unique_ptr<EscolhaEntrada> escolhaEntrada_;
+    void reiniciarCaptura();
 };

@@ -7,6 +7,7 @@
 #include "platform/ini/ini_file.h"
 
 std::string ConfiguracoesUsuario::idioma_;
+std::string ConfiguracoesUsuario::entrada_;
 
 namespace {
 
@@ -47,6 +48,14 @@ ConfiguracoesUsuario::ConfiguracoesUsuario() : nomeArquivo_(nomeDoArquivo()) {
         tipoSistema_ = *tipo;
     }
     diapasao_ = Diapasao::deTexto(ini.readString(kSecao, "diapasao", "")).value_or(Diapasao());
+    entrada_ = ini.readString(kSecao, "entrada", "");
+}
+
+const std::string& ConfiguracoesUsuario::obterEntrada() { return entrada_; }
+
+void ConfiguracoesUsuario::definirEntrada(const std::string& nome) {
+    // One line of the file: a name that would break it is not kept.
+    entrada_ = nome.find_first_of("\r\n") == std::string::npos ? nome : std::string();
 }
 
 std::string ConfiguracoesUsuario::lerIdioma() {
@@ -67,6 +76,7 @@ void ConfiguracoesUsuario::gravar(std::int32_t afinacaoSelecionada, std::int32_t
                          "afinacaoSelecionada=" + std::to_string(afinacaoSelecionada) + "\r\n"
                          "tipoSistema=" + std::to_string(tipoSistema) + "\r\n";
     if (!diapasao.padrao()) linhas += "diapasao=" + diapasao.texto() + "\r\n";
+    if (!entrada_.empty()) linhas += "entrada=" + entrada_ + "\r\n";
     const std::filesystem::path destino = caminhoArquivo();
     std::error_code erro;
     std::filesystem::create_directories(destino.parent_path(), erro);

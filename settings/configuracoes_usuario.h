@@ -13,7 +13,9 @@
 //     tipoSistema=<frequency-correction mode, decimal>
 // and, only when the concert pitch is not 440.0 Hz, a fifth:
 //     diapasao=<A4 in Hz, one decimal and a point: 442.0>
-// so that at 440.0 the file is the four lines older versions wrote.
+// so that at 440.0 the file is the four lines older versions wrote; and,
+// only when the user chose an input other than the sound server's default,
+//     entrada=<the sound server's name of that input>
 // Nothing is ever reported: a missing file gives the defaults ("", 0, 0)
 // and a file that cannot be written keeps what it held before.
 
@@ -38,6 +40,12 @@ public:
     // The process-wide language name: what lerIdioma read or gravar stored.
     static const std::string& obterIdioma();
 
+    // The input chosen in the setup assistant, the sound server's name of
+    // it; "" is the server's default. Process-wide: read by the
+    // constructor, written by gravar.
+    static const std::string& obterEntrada();
+    static void definirEntrada(const std::string& nome);
+
     // Full path of the settings file for the running executable: where it
     // is written.
     static std::filesystem::path caminhoArquivo();
@@ -60,4 +68,5 @@ private:
     std::int32_t tipoSistema_ = 0;
     Diapasao diapasao_;
     static std::string idioma_;
+    static std::string entrada_;
 };

@@ -182,6 +182,8 @@ private:
     bool tornarAtualAfinacaoExibivel();
     void iniciarCaptura();
     void mostrarLeituraPrecisa();
+    void esconderLeitura();
+    void avisarEntradaPadrao();
     void mostrarDiapasao();
     void ligarControles();
     void botaoMouseDown(platform::ui::PictureControl* botao);
@@ -215,4 +217,5 @@ private:
     platform::ui::Form* afinacoes_ = nullptr;
 
     bool mostrada_ = false;
+    bool avisoEntradaPadrao_ = false;  // the chosen input's absence told
 };

@@ -502,6 +502,33 @@ TEST(RealStreamDeep, AQuietTailBuffersDeeplyTheNextNoteShallowlyAndSilenceStopsT
     EXPECT_TRUE(streamGone(server)) << "still streaming silence";
 }
 
+// No sound server when the mapper opens (a desktop whose server starts
+// after the program): it opens all the same, the notes before the server
+// are silent and harmless, and the first note once it runs sounds.
+TEST(RealStreamServerLater, NotesSoundOnceAServerStartsAfterTheMapperOpened) {
+    if (!midi_test::havePulseAudio()) GTEST_SKIP() << "no PulseAudio here";
+    PulseServer server;
+    server.stop();
+    const std::unique_ptr<SaidaMIDI> real = realSaida();
+    SaidaMIDI& saida = *real;
+    ASSERT_TRUE(saida.estaAberta());
+    saida.silenciar();
+    saida.enviarMensagem(0x90, 45, 127);  // nowhere to go yet
+
+    server.start();
+    ASSERT_TRUE(server.ready());
+    SinkRecorder recorder(kRate);
+    ASSERT_EQ(recorder.read(kRate / 5).size(), size_t(kRate / 5));
+    EXPECT_TRUE(inOneOfThreeTries([&] {
+        saida.silenciar();
+        saida.enviarMensagem(0x90, 45, 127);
+        const std::vector<float> heard = steady(recorder.read(kRate * 3 / 2));
+        const double hz = estimateFundamental(heard, kRate, 40, 1000);
+        if (std::fabs(hz - noteHz(45)) <= noteHz(45) * 0.005) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << hz << " Hz heard";
+    }));
+}
+
 // A server that goes away, while the stream stopped or ran, leaves the next
 // note silent and the caller unharmed; once it is back, notes sound again.
 TEST(RealStreamServerGone, NotesSoundAgainOnceTheServerIsBack) {
