@@ -10,7 +10,9 @@
 #include "audio_test_support.h"
 #include "platform/core/exceptions.h"
 #include "tests/support/pipewire_server.h"
+#include "tests/support/process.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,7 +24,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +53,7 @@ class Server {
 public:
     virtual ~Server() = default;
     virtual bool start() = 0;
+    virtual void kill() = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;
     virtual bool playTone(unsigned hertz) = 0;
@@ -59,6 +64,7 @@ class Pulse final : public Server {
 public:
     explicit Pulse(bool startNow) : s_(std::chrono::seconds(15), startNow) {}
     bool start() override { return s_.restart(); }
+    void kill() override { s_.kill(); }
     void pause() override { s_.pause(); }
     void resume() override { s_.resume(); }
     bool playTone(unsigned hertz) override { return s_.playTone(hertz); }
@@ -72,6 +78,7 @@ class PipeWire final : public Server {
 public:
     explicit PipeWire(bool startNow) : s_(startNow) {}
     bool start() override { return s_.start(); }
+    void kill() override { s_.kill(); }
     void pause() override { s_.pause(); }
     void resume() override { s_.resume(); }
     bool playTone(unsigned hertz) override { return s_.playTone(hertz); }
@@ -176,6 +183,40 @@ TEST_P(SoundServers, AHungServerNeverHoldsTheLoopAndLeavesNoThread) {
     EXPECT_EQ(codes.size(), 1u);
     EXPECT_NEAR(peakHertz(), 441, 2.0);
     resumption.parar();
+}
+
+// quindral-peak outlives its server as the program does: it says once that
+// the input is gone and prints the tone again once the server is back.
+TEST_P(SoundServers, PeakToolGoesOnAfterTheServerComesBack) {
+    const std::unique_ptr<Server> s = server(true);
+    ASSERT_TRUE(s->playTone(441)) << s->log();
+    const test_support::TempDir dir{"quindral-peak"};
+    const std::string log = (dir.path() / "peak.log").string();
+    const pid_t peak = test_support::spawnProcess({QUINDRAL_PEAK}, {{"ASAN_OPTIONS", "detect_leaks=0"}}, log);
+    ASSERT_GT(peak, 0);
+    auto lines = [&](const std::string& what) {
+        const std::string text = test_support::readFile(log);
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 600; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return lines("441.") + lines("440.") >= 2; })) << test_support::readFile(log);
+    s->kill();
+    EXPECT_TRUE(waitFor([&] { return lines("quindral-peak: no sound input") == 1; })) << test_support::readFile(log);
+    ASSERT_TRUE(s->start()) << s->log();
+    ASSERT_TRUE(s->playTone(441));
+    EXPECT_TRUE(waitFor([&] { return lines("quindral-peak: sound input back") == 1; })) << test_support::readFile(log);
+    const int before = lines(" Hz");
+    EXPECT_TRUE(waitFor([&] { return lines(" Hz") >= before + 2; })) << test_support::readFile(log);
+    EXPECT_EQ(lines("quindral-peak: no sound input"), 1) << "told more than once";
+    test_support::stopProcess(peak);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServers, ::testing::Values(false, true),
