@@ -163,12 +163,14 @@ TEST_F(OfflineMapper, PitchBendMovesTheReferenceToneToTheConcertPitch) {
         EXPECT_NEAR(1200.0 * std::log2(tom(c.diapasao) / a440), c.cents, 0.5) << "A4 = " << c.diapasao;
 }
 
+// No audio output at all (yet): the mapper opens, waiting for a sound
+// server to start, and the notes meanwhile go nowhere, harmlessly.
 TEST(RealMapper, WithoutAnyAudioOutputTheProgramRunsSilently) {
     if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound hardware";
     unsetenv("MXMIDI_OFFLINE");
     setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1);
     SaidaMIDI saida(kLibrary);
-    EXPECT_FALSE(saida.estaAberta());
+    EXPECT_TRUE(saida.estaAberta());
     saida.selecionarInstrumento(0, 24);
     saida.silenciar();
     saida.enviarMensagem(0x90, 40, 127);
