@@ -20,6 +20,7 @@
 #include "midi/saida_midi.h"
 #include "pitch.h"
 #include "pulse_server.h"
+#include "tests/support/pipewire_server.h"
 
 namespace fs = std::filesystem;
 using midi_test::endOfSound;
@@ -519,6 +520,30 @@ TEST(RealStreamServerLater, NotesSoundOnceAServerStartsAfterTheMapperOpened) {
 
     server.start();
     ASSERT_TRUE(server.ready());
+    SinkRecorder recorder(kRate);
+    ASSERT_EQ(recorder.read(kRate / 5).size(), size_t(kRate / 5));
+    EXPECT_TRUE(inOneOfThreeTries([&] {
+        saida.silenciar();
+        saida.enviarMensagem(0x90, 45, 127);
+        const std::vector<float> heard = steady(recorder.read(kRate * 3 / 2));
+        const double hz = estimateFundamental(heard, kRate, 40, 1000);
+        if (std::fabs(hz - noteHz(45)) <= noteHz(45) * 0.005) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << hz << " Hz heard";
+    }));
+}
+
+// The same with PipeWire (through its PulseAudio service) starting after
+// the mapper opened.
+TEST(RealStreamServerLater, NotesSoundOnceAPipeWireServerStartsAfterTheMapperOpened) {
+    if (!test_support::PipeWireServer::available()) GTEST_SKIP() << "PipeWire is not installed";
+    test_support::PipeWireServer server(false);
+    const std::unique_ptr<SaidaMIDI> real = realSaida();
+    SaidaMIDI& saida = *real;
+    ASSERT_TRUE(saida.estaAberta());
+    saida.silenciar();
+    saida.enviarMensagem(0x90, 45, 127);  // nowhere to go yet
+
+    ASSERT_TRUE(server.start()) << server.error();
     SinkRecorder recorder(kRate);
     ASSERT_EQ(recorder.read(kRate / 5).size(), size_t(kRate / 5));
     EXPECT_TRUE(inOneOfThreeTries([&] {
