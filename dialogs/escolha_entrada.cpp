@@ -1,19 +1,49 @@
 #include "dialogs/escolha_entrada.h"
 
 #include "i18n/gerenciador_idiomas.h"
+#include "platform/core/notice_window.h"
 #include "platform/core/cp1252.h"
 #include "platform/ui/list_box.h"
 #include "settings/configuracoes_usuario.h"
 
 EscolhaEntrada::EscolhaEntrada(platform::ui::ListBox& lista, const GerenciadorIdiomas& idiomas,
                                std::function<void()> mudou)
-    : lista_(lista), idiomas_(idiomas), mudou_(std::move(mudou)) {
+    : lista_(lista),
+      idiomas_(idiomas),
+      mudou_(std::move(mudou)),
+      aviso_(std::make_unique<platform::NoticeWindow>([this](unsigned, std::uintptr_t, std::intptr_t) {
+          pergunta_.join();  // its last act was the post
+          perguntando_ = false;
+          listar(std::move(resposta_));
+          if (outraVez_) {
+              outraVez_ = false;
+              preencher();
+          }
+      })) {
     connect(&lista_, &QListWidget::currentRowChanged, this, [this](int linha) { escolher(linha); });
 }
 
+EscolhaEntrada::~EscolhaEntrada() {
+    if (pergunta_.joinable()) pergunta_.join();
+    aviso_.reset();  // drops the answer still pending
+}
+
 void EscolhaEntrada::preencher() {
+    if (perguntando_) {
+        outraVez_ = true;
+        return;
+    }
+    perguntando_ = true;
+    platform::NoticeWindow* aviso = aviso_.get();
+    pergunta_ = std::thread([this, aviso] {
+        resposta_ = platform::wavein::waveInListInputs();
+        aviso->post(0);
+    });
+}
+
+void EscolhaEntrada::listar(std::vector<platform::wavein::InputDevice> entradas) {
     preenchendo_ = true;
-    entradas_ = platform::wavein::waveInListInputs();
+    entradas_ = std::move(entradas);
     const std::string escolhida = platform::wavein::preferredInput();
     std::vector<std::string> linhas;
     int selecionada = entradas_.empty() ? -1 : 0;  // the default comes first

@@ -263,6 +263,8 @@ TEST_F(Assistente, TheMicrophonePageListsTheServersInputsAndRemembersTheChoice) 
     ASSERT_EQ(pagina(), 1);
     platform::ui::ListBox& lista = *janela->listaEntradas();
     ASSERT_TRUE(lista.isVisibleTo(janela.get()));
+    // Asked off the main thread: the list fills when the answer comes.
+    ASSERT_TRUE(waitFor([&] { return lista.count() == 2; }, std::chrono::seconds(10))) << lista.count();
     const std::vector<std::string> linhas = lista.items();
     ASSERT_EQ(linhas.size(), 2u);
     EXPECT_EQ(linhas[0], "Monitor of Null Output " + ingles->obterTexto("fmAssistente", "entradaPadrao"));
@@ -276,7 +278,9 @@ TEST_F(Assistente, TheMicrophonePageListsTheServersInputsAndRemembersTheChoice) 
     EXPECT_GT(dispositivo.openCount(), aberturas) << "the meter does not follow the choice";
     // Shown again, the choice is selected.
     ui_test::click(janela->btnAnterior());
+    lista.clear();
     ui_test::click(janela->btnProximo());
+    ASSERT_TRUE(waitFor([&] { return lista.count() == 2; }, std::chrono::seconds(10)));
     EXPECT_EQ(lista.itemIndex(), 1);
 
     lista.setCurrentRow(0);
