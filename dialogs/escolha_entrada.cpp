@@ -51,7 +51,8 @@ void EscolhaEntrada::listar(std::vector<platform::wavein::InputDevice> entradas)
         const auto& e = entradas_[i];
         // The server names its inputs in UTF-8; the windows show 8-bit text.
         std::string linha = platform::utf8ToCp1252(e.description.empty() ? e.name : e.description, '?');
-        if (e.isDefault) linha += " " + idiomas_.obterTexto("fmAssistente", "entradaPadrao");
+        // The mark first: a long name is cut at the list's edge.
+        if (e.isDefault) linha = idiomas_.obterTexto("fmAssistente", "entradaPadrao") + " " + linha;
         linhas.push_back(linha);
         if (!escolhida.empty() && e.name == escolhida) selecionada = static_cast<int>(i);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The input chooser of the setup assistant's microphone page: a list of the
-// inputs the sound server offers, the server's default first and marked,
-// the one in use selected. Choosing one makes the default device record
+// inputs the sound server offers, the server's default first and marked
+// (the mark before the name), the one in use selected. Choosing one makes the default device record
 // from it (platform::wavein::setPreferredInput) and remembers it in the
 // settings; choosing the server's default remembers nothing, so that the
 // program follows the server's choice again.

@@ -267,7 +267,7 @@ TEST_F(Assistente, TheMicrophonePageListsTheServersInputsAndRemembersTheChoice) 
     ASSERT_TRUE(waitFor([&] { return lista.count() == 2; }, std::chrono::seconds(10))) << lista.count();
     const std::vector<std::string> linhas = lista.items();
     ASSERT_EQ(linhas.size(), 2u);
-    EXPECT_EQ(linhas[0], "Monitor of Null Output " + ingles->obterTexto("fmAssistente", "entradaPadrao"));
+    EXPECT_EQ(linhas[0], ingles->obterTexto("fmAssistente", "entradaPadrao") + " Monitor of Null Output");
     EXPECT_EQ(linhas[1], "Second");
     EXPECT_EQ(lista.itemIndex(), 0);
 
