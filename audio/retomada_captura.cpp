@@ -4,6 +4,7 @@
 #include "platform/core/exceptions.h"
 
 #include <algorithm>
+#include <cstdint>
 
 RetomadaCaptura::RetomadaCaptura(TRecorder& gravador, Avisos avisos)
     : gravador_(gravador),
@@ -21,17 +22,30 @@ RetomadaCaptura::~RetomadaCaptura() {
 
 void RetomadaCaptura::iniciar() {
     tentativa_.cancel();
+    sonda_.cancel();
     // A device whose failure is still to be handled would be started as it is.
     if (tratamento_.pending()) {
         tratamento_.cancel();
         gravador_.Stop();
         gravador_.Close();
     }
-    gravador_.Start();
+    try {
+        gravador_.Start();
+    } catch (const EInOutError&) {
+        // The owner tells this one; the next ones are the outage's.
+        gravador_.Stop();  // clears the open guard for the retries
+        gravador_.Close();
+        emFalta_ = true;
+        pausa_ = kPrimeiraPausa;
+        if (avisos_.perdida) avisos_.perdida();
+        agendar();
+        throw;
+    }
 }
 
 void RetomadaCaptura::parar() {
     tentativa_.cancel();
+    sonda_.cancel();
     tratamento_.cancel();
     gravador_.Stop();
     gravador_.Close();
@@ -64,6 +78,26 @@ void RetomadaCaptura::agendar() {
 }
 
 void RetomadaCaptura::tentar() {
+    platform::wavein::WaveFormat formato{};
+    const TAudioLineParameters& q = gravador_.Quality();
+    formato.formatTag = platform::wavein::WAVE_FORMAT_PCM;
+    formato.channels = static_cast<std::uint16_t>(q.Channels());
+    formato.samplesPerSec = static_cast<std::uint32_t>(q.Frequency());
+    formato.bitsPerSample = static_cast<std::uint16_t>(q.BitsPerSample());
+    formato.blockAlign = static_cast<std::uint16_t>(q.Channels() * q.BitsPerSample() / 8);
+    formato.avgBytesPerSec = formato.samplesPerSec * formato.blockAlign;
+    sonda_.ask(gravador_.Device().id(), formato, [this](unsigned resultado) { depoisDaSonda(resultado); });
+}
+
+void RetomadaCaptura::depoisDaSonda(unsigned resultado) {
+    if (resultado != platform::wavein::MMSYSERR_NOERROR) {
+        agendar();
+        return;
+    }
+    abrir();
+}
+
+void RetomadaCaptura::abrir() {
     try {
         gravador_.Start();
     } catch (const EInOutError&) {

@@ -5,12 +5,14 @@
 
 #include "audio/recorder.h"
 #include "audio/retomada_captura.h"
+#include "dialogs/escolha_entrada.h"
 #include "i18n/gerenciador_idiomas.h"
 #include "platform/core/exceptions.h"
 #include "platform/shell/shell.h"
 #include "platform/ui/application.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/label.h"
+#include "platform/ui/list_box.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/picture_control.h"
 #include "platform/ui/progress_bar.h"
@@ -66,7 +68,7 @@ TformAssistente::TformAssistente(const GerenciadorIdiomas& idiomas, std::functio
                                                 if (mostrarErroAudio_) mostrarErroAudio_(codigo);
                                             },
                                             [this] { ui_->medidorVolume->setPosition(0); },
-                                            {}});
+                                            [] { platform::ui::dismissMessages(kMensagemEntradaPerdida); }});
 
     imgBtnConcluir_ = std::make_unique<PictureControl>();
     imgBtnConcluirI_ = std::make_unique<PictureControl>();
@@ -91,7 +93,11 @@ TformAssistente::TformAssistente(const GerenciadorIdiomas& idiomas, std::functio
     }
 
     connect(ui_->tab0, &platform::ui::Page::shown, this, [this] { mostrarBotoes(false, true, false); });
-    connect(ui_->tab1, &platform::ui::Page::shown, this, [this] { mostrarBotoes(true, true, true); });
+    escolhaEntrada_ = std::make_unique<EscolhaEntrada>(*ui_->listaEntradas, idiomas_, [this] { reiniciarCaptura(); });
+    connect(ui_->tab1, &platform::ui::Page::shown, this, [this] {
+        mostrarBotoes(true, true, true);
+        escolhaEntrada_->preencher();
+    });
     connect(ui_->tab2, &platform::ui::Page::shown, this, [this] { mostrarBotoes(true, true, false); });
     connect(ui_->tab3, &platform::ui::Page::shown, this, [this] { mostrarBotoes(true, true, false); });
     connect(ui_->tab4, &platform::ui::Page::shown, this, [this] { mostrarBotoes(true, true, false); });
@@ -139,6 +145,19 @@ void TformAssistente::formShow() {
         if (mostrarErroAudio_) mostrarErroAudio_(e.ErrorCode);
     }
 }
+
+// Another input chosen: the meter follows it at once.
+void TformAssistente::reiniciarCaptura() {
+    if (!isVisible()) return;
+    retomada_->parar();
+    try {
+        retomada_->iniciar();
+    } catch (const EInOutError& e) {
+        if (mostrarErroAudio_) mostrarErroAudio_(e.ErrorCode);
+    }
+}
+
+platform::ui::ListBox* TformAssistente::listaEntradas() const { return ui_->listaEntradas; }
 
 void TformAssistente::formClose() {
     retomada_->parar();

@@ -31,6 +31,7 @@
 
 class GerenciadorIdiomas;
 class RetomadaCaptura;
+class EscolhaEntrada;
 class TRecorder;
 
 namespace Ui {
@@ -41,6 +42,7 @@ namespace platform::ui {
 class PageControl;
 class PictureControl;
 class ProgressBar;
+class ListBox;
 }  // namespace platform::ui
 
 class TformAssistente : public platform::ui::Form {
@@ -69,6 +71,8 @@ public:
     platform::ui::PictureControl* btnProximo() const;
     platform::ui::PictureControl* btnConfiguracoes() const;
     platform::ui::PictureControl* imagemBackGround(int pagina) const;
+    // The microphone page's list of inputs.
+    platform::ui::ListBox* listaEntradas() const;
     TRecorder& gravador() const { return *gravador_; }
     RetomadaCaptura& retomadaCaptura() const { return *retomada_; }
 
@@ -98,4 +102,6 @@ private:
     std::unique_ptr<platform::ui::PictureControl> imgBtnConcluir_, imgBtnConcluirI_;
     std::unique_ptr<TRecorder> gravador_;
     std::unique_ptr<RetomadaCaptura> retomada_;  // destroyed before the recorder
+    std::unique_ptr<EscolhaEntrada> escolhaEntrada_;
+    void reiniciarCaptura();
 };

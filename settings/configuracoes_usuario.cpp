@@ -7,6 +7,7 @@
 #include "platform/ini/ini_file.h"
 
 std::string ConfiguracoesUsuario::idioma_;
+std::string ConfiguracoesUsuario::entrada_;
 
 namespace {
 
@@ -50,6 +51,14 @@ ConfiguracoesUsuario::ConfiguracoesUsuario() : nomeArquivo_(nomeDoArquivo()) {
     modo_ = modo_afinacao::deTexto(ini.readString(kSecao, "modo", "")).value_or(ModoAfinacao::cordas);
     identidadeAfinacao_ = ini.readString(kSecao, "afinacaoIdentidade", "");
     tomSustentado_ = ini.readString(kSecao, "tomSustentado", "") == "1";
+    entrada_ = ini.readString(kSecao, "entrada", "");
+}
+
+const std::string& ConfiguracoesUsuario::obterEntrada() { return entrada_; }
+
+void ConfiguracoesUsuario::definirEntrada(const std::string& nome) {
+    // One line of the file: a name that would break it is not kept.
+    entrada_ = nome.find_first_of("\r\n") == std::string::npos ? nome : std::string();
 }
 
 std::string ConfiguracoesUsuario::lerIdioma() {
@@ -74,6 +83,7 @@ void ConfiguracoesUsuario::gravar(std::int32_t afinacaoSelecionada, std::int32_t
     if (modo != ModoAfinacao::cordas) linhas += std::string("modo=") + modo_afinacao::texto(modo) + "\r\n";
     if (!identidadeAfinacao_.empty()) linhas += "afinacaoIdentidade=" + identidadeAfinacao_ + "\r\n";
     if (tomSustentado_) linhas += "tomSustentado=1\r\n";
+    if (!entrada_.empty()) linhas += "entrada=" + entrada_ + "\r\n";
     const std::filesystem::path destino = caminhoArquivo();
     std::error_code erro;
     std::filesystem::create_directories(destino.parent_path(), erro);

@@ -20,6 +20,9 @@
 //     afinacaoIdentidade=<u|name|type|notes>
 // and, only when the reference note is held:
 //     tomSustentado=1
+// and, only when the user chose an input other than the sound server's
+// default:
+//     entrada=<the sound server's name of that input>
 // so that with the defaults, on a shipped tuning, the file is the four lines
 // older versions wrote; a file without afinacaoIdentidade selects by the
 // index, as they did.
@@ -48,6 +51,12 @@ public:
 
     // The process-wide language name: what lerIdioma read or gravar stored.
     static const std::string& obterIdioma();
+
+    // The input chosen in the setup assistant, the sound server's name of
+    // it; "" is the server's default. Process-wide: read by the
+    // constructor, written by gravar.
+    static const std::string& obterEntrada();
+    static void definirEntrada(const std::string& nome);
 
     // Full path of the settings file for the running executable: where it
     // is written.
@@ -83,4 +92,5 @@ private:
     std::string identidadeAfinacao_;
     bool tomSustentado_ = false;
     static std::string idioma_;
+    static std::string entrada_;
 };

@@ -25,6 +25,7 @@
 #include "platform/ui/rotate_image.h"
 #include "platform/ui/text.h"
 #include "platform/ui/window_drag.h"
+#include "platform/wavein/wavein.h"
 #include "settings/configuracoes_usuario.h"
 #include "tunings/gerenciador_afinacoes.h"
 #include "i18n/preencher_texto.h"
@@ -110,8 +111,15 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     captura_afinador::configurar(*gravador_, *fft_);
     retomada_ = std::make_unique<RetomadaCaptura>(
         *gravador_, RetomadaCaptura::Avisos{[this](int codigo) { mostrarErroAudio(codigo); },
-                                            [this] { timer_.setEnabled(false); },
-                                            [this] { timer_.setEnabled(true); }});
+                                            [this] {
+                                                timer_.setEnabled(false);
+                                                esconderLeitura();
+                                            },
+                                            [this] {
+                                                timer_.setEnabled(true);
+                                                platform::ui::dismissMessages(kMensagemEntradaPerdida);
+                                                avisarEntradaPadrao();
+                                            }});
     espectro_ = std::make_unique<EspectroTFFT>(*fft_, kTaxaAmostragem);
     platform::clock::Clock& relogio =
         dependencias_.relogio ? *dependencias_.relogio : platform::clock::systemClock();
@@ -167,6 +175,8 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
 
     // 9. Settings.
     configuracoes_ = std::make_unique<ConfiguracoesUsuario>();
+    // The input chosen in the assistant, from the first capture on.
+    platform::wavein::setPreferredInput(ConfiguracoesUsuario::obterEntrada());
     medidor_->definirTipoSistema(configuracoes_->obterTipoSistema());
     medidor_->definirDiapasao(configuracoes_->obterDiapasao());
     medidorPreciso_->definirDiapasao(configuracoes_->obterDiapasao());
@@ -355,6 +365,7 @@ void TformPrincipal::iniciarCaptura() {
     try {
         retomada_->iniciar();
         timer_.setEnabled(true);
+        avisarEntradaPadrao();
     } catch (const EInOutError& e) {
         timer_.setEnabled(false);
         mostrarErroAudio(e.ErrorCode);
@@ -371,7 +382,22 @@ void TformPrincipal::mostrarErroAudio(int codigo) {
     case 7: chave = "erroIOMemoria"; break;
     default: return;
     }
-    mensagem("fmPrincipal", chave, "tituloAtencao");
+    // Closed by itself once capture is back.
+    platform::ui::showPassingMessage(idiomas_.obterTexto("fmPrincipal", chave),
+                                    idiomas_.obterTexto("geral", "tituloAtencao"), kMensagemEntradaPerdida);
+}
+
+void TformPrincipal::avisarEntradaPadrao() {
+    // Once a run: the chosen input stays chosen should it come back.
+    if (!platform::wavein::takeInputFallback() || avisoEntradaPadrao_) return;
+    avisoEntradaPadrao_ = true;
+    mensagem("fmPrincipal", "avisoEntradaPadrao", "tituloAtencao");
+}
+
+void TformPrincipal::esconderLeitura() {
+    // Without sound there is nothing to read: no verdict, no cents.
+    ui_->lblLeitura->setCaption("");
+    definirAfinadaVisivel(false);
 }
 
 void TformPrincipal::timerTimer() {

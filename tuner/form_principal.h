@@ -227,6 +227,8 @@ private:
     bool tornarAtualAfinacaoExibivel();
     void iniciarCaptura();
     void mostrarLeituraPrecisa();
+    void esconderLeitura();
+    void avisarEntradaPadrao();
     void mostrarDiapasao();
     void mostrarModo();
     // A string's reference tone's bend, cents: the concert pitch and its offset.
@@ -281,4 +283,5 @@ private:
     int notaSustentada_ = -1;
     bool instrumentoSustentado_ = false;  // channel 1's program has been sent
     std::string idiomaEscolhido_;         // empty: the current language
+    bool avisoEntradaPadrao_ = false;  // the chosen input's absence told
 };

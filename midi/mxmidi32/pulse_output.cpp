@@ -220,6 +220,13 @@ std::unique_ptr<PulseOutput> PulseOutput::open(SoundSource& source) {
     return std::unique_ptr<PulseOutput>(new PulseOutput(std::move(st)));
 }
 
+std::unique_ptr<PulseOutput> PulseOutput::openLater(SoundSource& source) {
+    auto st = std::make_unique<State>(source);
+    st->mainloop.reset(pa_threaded_mainloop_new());
+    if (!st->mainloop || pa_threaded_mainloop_start(st->mainloop.get()) < 0) return nullptr;
+    return std::unique_ptr<PulseOutput>(new PulseOutput(std::move(st)));
+}
+
 void PulseOutput::eventApplied(bool sounding) {
     State& st = *state_;
     pa_threaded_mainloop_lock(st.mainloop.get());

@@ -12,6 +12,10 @@ class PulseOutput final : public SoundOutput {
 public:
     // Connects to the server; nullptr when none answers within a few seconds.
     static std::unique_ptr<PulseOutput> open(SoundSource& source);
+    // Not connected yet: the first event that sounds calls the server, and
+    // so does every later one until it answers (a server that starts after
+    // the program). nullptr only when libpulse cannot run at all.
+    static std::unique_ptr<PulseOutput> openLater(SoundSource& source);
     ~PulseOutput() override;
 
     // Starts the stream when `sounding`; drops a deep buffer.

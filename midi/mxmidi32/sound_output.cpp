@@ -15,6 +15,9 @@ std::unique_ptr<SoundOutput> openSoundOutput(SoundSource& source) {
         if (auto pulse = PulseOutput::open(source)) return pulse;
     if (only.empty() || only == "alsa")
         if (auto alsa = AlsaOutput::open(source)) return alsa;
+    // No output yet, as on a desktop whose sound server starts after the
+    // program: the notes go to the server once it answers.
+    if (only.empty() || only == "pulseaudio") return PulseOutput::openLater(source);
     return nullptr;
 }
 

@@ -38,9 +38,10 @@ public:
     virtual void soundCut() = 0;
 };
 
-// PulseAudio if a server answers, else ALSA's default PCM if it opens; the
-// environment variable MXMIDI_AUDIO_DRIVER ("pulseaudio" or "alsa") allows
-// only that one. nullptr when none is there. `source` must outlive it.
+// PulseAudio if a server answers, else ALSA's default PCM if it opens, else
+// PulseAudio once a server answers; the environment variable
+// MXMIDI_AUDIO_DRIVER ("pulseaudio" or "alsa") allows only that one. nullptr
+// when none can be there. `source` must outlive it.
 std::unique_ptr<SoundOutput> openSoundOutput(SoundSource& source);
 
 }  // namespace mxmidi

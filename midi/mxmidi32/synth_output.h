@@ -37,7 +37,7 @@ std::filesystem::path findSoundFont();
 class SynthOutput final : public Output {
 public:
     // Opens the synthesizer. `offline`: no audio output; sound comes only
-    // from render(). Returns nullptr when there is no sound font or no audio
+    // from render(). Returns nullptr when there is no sound font, or no audio
     // output (PulseAudio, then ALSA) is there.
     static std::unique_ptr<SynthOutput> open(bool offline);
     ~SynthOutput() override;

@@ -83,6 +83,8 @@ struct State {
     std::vector<QEventLoop*> loops;
     MessageBoxHook messageHook;
     QuestionHook questionHook;
+    DismissHook dismissHook;
+    std::vector<std::pair<std::string, QPointer<QMessageBox>>> taggedBoxes;  // open, with a tag
     std::optional<int> dpiOverride;
 };
 
@@ -158,7 +160,18 @@ void minimize() {
         if (w->isVisible()) w->showMinimized();
 }
 
-void showMessage(const std::string& text, const std::string& title) {
+void showMessage(const std::string& text, const std::string& title) { showPassingMessage(text, title, std::string()); }
+
+void dismissMessages(const std::string& tag) {
+    State& s = state();
+    if (s.dismissHook) s.dismissHook(tag);
+    for (auto& [boxTag, box] : s.taggedBoxes)
+        if (boxTag == tag && box) box->done(QMessageBox::Ok);
+}
+
+void setDismissHookForTests(DismissHook hook) { state().dismissHook = std::move(hook); }
+
+void showPassingMessage(const std::string& text, const std::string& title, const std::string& tag) {
     State& s = state();
     if (s.terminate) return;
     if (s.messageHook) {
@@ -174,8 +187,10 @@ void showMessage(const std::string& text, const std::string& title) {
     box.setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     QObject::connect(&box, &QMessageBox::finished, &loop, [&loop] { loop.exit(0); });
+    if (!tag.empty()) s.taggedBoxes.emplace_back(tag, QPointer<QMessageBox>(&box));
     box.show();
     detail::execTerminable(loop);
+    std::erase_if(s.taggedBoxes, [&box](const auto& open) { return open.second == &box || !open.second; });
 }
 
 bool askQuestion(const std::string& text, const std::string& title, const std::string& yes, const std::string& no) {

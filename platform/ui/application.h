@@ -51,6 +51,11 @@ void minimize();
 // Returns at once (showing nothing) while termination is pending. Line
 // breaks in `text` are CR LF (a lone LF works too).
 void showMessage(const std::string& text, const std::string& title);
+// The same, for a message about a state that may pass by itself (the sound
+// input lost): dismissMessages(tag) closes it, as if OK had been clicked,
+// when the state has passed before the user closed it.
+void showPassingMessage(const std::string& text, const std::string& title, const std::string& tag);
+void dismissMessages(const std::string& tag);
 
 // A question with two buttons captioned `yes` and `no` (8-bit text, in the
 // program's language), no icon, modal to the application; `no` is the
@@ -74,6 +79,10 @@ int screenPixelsPerInch();
 // handed over. Pass an empty function to show real boxes again.
 using MessageBoxHook = std::function<void(const std::string& text, const std::string& title)>;
 void setMessageBoxHookForTests(MessageBoxHook hook);
+// While set, dismissMessages hands its tag to the hook (with or without a
+// message hook).
+using DismissHook = std::function<void(const std::string& tag)>;
+void setDismissHookForTests(DismissHook hook);
 
 // While set, askQuestion hands (text, title) to the hook and answers what it
 // returns, showing nothing. Pass an empty function to show real boxes again.

@@ -8,11 +8,13 @@
 #include "platform/wavein/device.h"
 
 #include <alsa/asoundlib.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -66,9 +68,15 @@ MMRESULT openError(int err) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-    case ECONNREFUSED:  // the sound server behind the PCM is not running
+    // The sound server behind the PCM is not running: PulseAudio's plugin
+    // answers ECONNREFUSED, PipeWire's EHOSTDOWN.
+    case ECONNREFUSED:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ECONNABORTED:
     case ENOTCONN:
     case ECONNRESET:
+    case EPIPE:
         // No such device; with nothing to capture from at all, no driver.
         return capturePcms().empty() ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
     case ENOMEM:
@@ -129,6 +137,10 @@ MMRESULT configure(snd_pcm_t* pcm, const WaveFormat& f, snd_pcm_uframes_t* perio
 constexpr int kOpenWaitMilliseconds = 3000;
 constexpr int kStallCheckMilliseconds = 1000;
 constexpr int kWorkerWaitMilliseconds = 1000;
+// A PCM that is no microphone (ALSA's null or file devices) has its samples
+// ready as fast as they are read: reading runs at most this far ahead of the
+// real rate.
+constexpr int kPaceLeadMilliseconds = 200;
 
 // Opening and configuring talk to the sound server behind the PCM, and a hung
 // server would hold the caller for as long as it hangs: both run on a helper
@@ -243,6 +255,18 @@ private:
         bool broken = false;  // the device went away: capture nothing more
         Clock::time_point lastData{};
         bool delivered = false;  // since the last start
+        Clock::time_point paceStart{};   // the last start
+        std::uint64_t pacedFrames = 0;   // read since then
+        const std::uint64_t rate = format().samplesPerSec;
+        // Frames reading may have reached by now: real time plus a lead that
+        // grows slowly, so that a device whose clock runs a little fast is
+        // never held back, while one that is no clock at all is.
+        auto framesAllowed = [&] {
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - paceStart).count();
+            const auto lead = std::max<std::int64_t>(kPaceLeadMilliseconds, elapsed / 100);
+            return static_cast<std::uint64_t>(elapsed + lead) * rate / 1000;
+        };
         auto fail = [&](int err) {
             broken = true;
             {
@@ -264,7 +288,8 @@ private:
                 if (snd_pcm_state(pcm) != SND_PCM_STATE_PREPARED) snd_pcm_prepare(pcm);
                 const int err = snd_pcm_start(pcm);
                 running = err == 0;
-                lastData = Clock::now();
+                lastData = paceStart = Clock::now();
+                pacedFrames = 0;
                 delivered = false;
                 if (!running) fail(err);
             } else if (!want && running) {
@@ -274,16 +299,30 @@ private:
 
             fds[0] = pollfd{wakeFd_, POLLIN, 0};
             int count = 1;
-            if (running && pcmFds > 0)
-                count += snd_pcm_poll_descriptors(pcm, fds.data() + 1, static_cast<unsigned>(pcmFds));
             // The timeout only serves to notice a stall, which takes seconds.
-            const int ready = poll(fds.data(), static_cast<nfds_t>(count), running ? kStallCheckMilliseconds : -1);
+            int timeout = running ? kStallCheckMilliseconds : -1;
+            std::uint64_t budget = 0;
+            if (running) {
+                const std::uint64_t allowed = framesAllowed();
+                budget = allowed > pacedFrames ? allowed - pacedFrames : 0;
+                if (budget < period_) {
+                    // Ahead of the real rate: wait until a period is due.
+                    timeout = static_cast<int>((period_ - budget) * 1000 / rate) + 1;
+                } else if (pcmFds > 0) {
+                    count += snd_pcm_poll_descriptors(pcm, fds.data() + 1, static_cast<unsigned>(pcmFds));
+                }
+            }
+            const int ready = poll(fds.data(), static_cast<nfds_t>(count), timeout);
             if (ready > 0 && (fds[0].revents & POLLIN)) drainWake();
             if (!running) continue;
+            if (budget < period_) {
+                lastData = Clock::now();  // held back by us, not stalled
+                continue;
+            }
             unsigned short revents = 0;
             if (count > 1) snd_pcm_poll_descriptors_revents(pcm, fds.data() + 1, static_cast<unsigned>(count - 1), &revents);
             const std::uint32_t before = position();
-            if (const int err = readAvailable(pcm, buffer); err < 0) {
+            if (const int err = readAvailable(pcm, buffer, budget, pacedFrames); err < 0) {
                 fail(err);
                 continue;
             }
@@ -308,11 +347,14 @@ private:
         if (orphaned) delete this;  // nobody else holds the device any more
     }
 
-    // Reads whatever the PCM holds into the blocks; a negative error code when
-    // it failed for good, else 0.
-    int readAvailable(snd_pcm_t* pcm, std::vector<std::uint8_t>& buffer) {
-        for (int attempts = 0; attempts < 64; ++attempts) {
-            const snd_pcm_sframes_t got = snd_pcm_readi(pcm, buffer.data(), period_);
+    // Reads whatever the PCM holds, up to `budget` frames, into the blocks,
+    // counting them in `read`; a negative error code when it failed for good,
+    // else 0.
+    int readAvailable(snd_pcm_t* pcm, std::vector<std::uint8_t>& buffer, std::uint64_t budget, std::uint64_t& read) {
+        std::uint64_t taken = 0;
+        for (int attempts = 0; attempts < 64 && taken < budget; ++attempts) {
+            const auto want = static_cast<snd_pcm_uframes_t>(std::min<std::uint64_t>(period_, budget - taken));
+            const snd_pcm_sframes_t got = snd_pcm_readi(pcm, buffer.data(), want);
             if (got == -EAGAIN || got == 0) return 0;
             if (got == -EPIPE || got == -ESTRPIPE || got == -EINTR) {
                 // Overrun or suspend: what was missed is gone; carry on.
@@ -321,6 +363,8 @@ private:
                 continue;
             }
             if (got < 0) return static_cast<int>(got);
+            taken += static_cast<std::uint64_t>(got);
+            read += static_cast<std::uint64_t>(got);
             countFrames(static_cast<std::uint64_t>(got));
             std::lock_guard lock(mutex_);
             // Capture with no block queued is lost, as a microphone's would be.
@@ -350,6 +394,18 @@ MMRESULT alsaOpen(Device** handle, int deviceId, const WaveFormat& format, Notic
         return names.empty() ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
     if (!isSupportedPcm(format)) return WAVERR_BADFORMAT;
     const std::string name = deviceId == WAVE_MAPPER ? "default" : names[static_cast<std::size_t>(deviceId)];
+
+    // ALSA reads its configuration once and keeps it, and what "default"
+    // means may depend on whether a sound server ran at that moment
+    // (PulseAudio's plugin is configured only if one does): read afresh, so
+    // that a server started since is found.
+    // Freeing it also unloads the plugins no PCM uses; PipeWire's library,
+    // which the PipeWire plugin brings in, keeps its global state until the
+    // process ends and would leave it behind at every unloading: it stays.
+    if (deviceId == WAVE_MAPPER) {
+        dlopen("libpipewire-0.3.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        snd_config_update_free_global();
+    }
 
     Pcm pcm;
     snd_pcm_uframes_t period = 0;

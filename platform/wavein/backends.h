@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace platform::wavein {
 
@@ -35,6 +37,12 @@ std::optional<MMRESULT> pulseOpen(Device** handle, const WaveFormat& format, Not
 // Off: the default device is ALSA's even when a server answers (tests of the
 // ALSA path); on by default. Thread-safe.
 void setSoundServerInput(bool enabled);
+// The source the server's stream records from (see setPreferredInput).
+void setPulsePreferredSource(const std::string& name);
+std::string pulsePreferredSource();
+bool takePulseFallback();
+// The server's sources; nullopt when no server answers in a few seconds.
+std::optional<std::vector<InputDevice>> pulseSources();
 
 // File-backed default device.
 struct FileOptions {

@@ -22,6 +22,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,17 @@ namespace platform::wavein::detail {
 namespace {
 
 std::atomic<bool> soundServerInput{true};
+
+// The source the user chose ("" the server's default), and whether an open
+// found it missing since someone last asked.
+std::mutex preferredMutex;
+std::string preferredSource;
+std::atomic<bool> fellBack{false};
+
+std::string preferred() {
+    std::lock_guard lock(preferredMutex);
+    return preferredSource;
+}
 
 struct StreamDeleter {
     void operator()(pa_stream* s) const {
@@ -143,11 +156,11 @@ private:
     }
 
     // A source that exists, once the introspection answers.
-    void findDefaultSource() {
+    void findSource(const char* name) {
         sourceAnswered_ = false;
         sourceFound_ = false;
         dropOperation(pa_context_get_source_info_by_name(
-            context_.get(), "@DEFAULT_SOURCE@",
+            context_.get(), name,
             [](pa_context*, const pa_source_info* info, int eol, void* self) {
                 auto& d = *static_cast<PulseDevice*>(self);
                 if (info) d.sourceFound_ = true;
@@ -158,6 +171,16 @@ private:
     }
 
     MMRESULT openStream() {
+        // The source the user chose, while the server has it; else its default.
+        std::string source = preferred();
+        if (!source.empty()) {
+            findSource(source.c_str());
+            if (!waitFor([this] { return sourceAnswered_; })) return MMSYSERR_BADDEVICEID;
+            if (!sourceFound_) {
+                source.clear();
+                fellBack = true;
+            }
+        }
         const pa_sample_spec spec{format().bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE,
                                   format().samplesPerSec, static_cast<std::uint8_t>(format().channels)};
         if (!pa_sample_spec_valid(&spec)) return WAVERR_BADFORMAT;
@@ -169,7 +192,8 @@ private:
         pa_stream_set_moved_callback(s, &PulseDevice::onMoved, this);
         const pa_buffer_attr attr = bufferAttr();
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
-        if (pa_stream_connect_record(s, nullptr, &attr, flags) < 0) return MMSYSERR_BADDEVICEID;
+        if (pa_stream_connect_record(s, source.empty() ? nullptr : source.c_str(), &attr, flags) < 0)
+            return MMSYSERR_BADDEVICEID;
         const auto settled = [s] {
             const pa_stream_state_t st = pa_stream_get_state(s);
             return st == PA_STREAM_READY || !PA_STREAM_IS_GOOD(st);
@@ -334,7 +358,7 @@ std::optional<MMRESULT> PulseDevice::connect(bool query) {
         const pa_context_state_t st = pa_context_get_state(c);
         if (st == PA_CONTEXT_READY) {
             if (query) {
-                findDefaultSource();
+                findSource("@DEFAULT_SOURCE@");
                 result = waitFor([this] { return sourceAnswered_; }) && sourceFound_ ? MMSYSERR_NOERROR
                                                                                    : MMSYSERR_BADDEVICEID;
             } else {
@@ -358,6 +382,94 @@ std::optional<MMRESULT> PulseDevice::connect(bool query) {
 }  // namespace
 
 void setSoundServerInput(bool enabled) { soundServerInput = enabled; }
+
+void setPulsePreferredSource(const std::string& name) {
+    std::lock_guard lock(preferredMutex);
+    preferredSource = name;
+}
+
+std::string pulsePreferredSource() { return preferred(); }
+
+bool takePulseFallback() { return fellBack.exchange(false); }
+
+std::optional<std::vector<InputDevice>> pulseSources() {
+    struct Listing {
+        platform::pulse::Mainloop mainloop;
+        platform::pulse::Context context;
+        bool timedOut = false, serverAnswered = false, listed = false;
+        std::string defaultSource;
+        std::vector<InputDevice> sources;
+    } l;
+    l.mainloop.reset(pa_threaded_mainloop_new());
+    if (!l.mainloop || pa_threaded_mainloop_start(l.mainloop.get()) < 0) return std::nullopt;
+    pa_threaded_mainloop* m = l.mainloop.get();
+    pa_threaded_mainloop_lock(m);
+    l.context.reset(pa_context_new(pa_threaded_mainloop_get_api(m), "Zelmora Quindral"));
+    pa_time_event* timer = nullptr;
+    if (l.context) {
+        pa_context* c = l.context.get();
+        pa_context_set_state_callback(
+            c, [](pa_context*, void* self) { pa_threaded_mainloop_signal(static_cast<Listing*>(self)->mainloop.get(), 0); },
+            &l);
+        timer = pa_context_rttime_new(
+            c, pa_rtclock_now() + kOpenWait,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+                auto& listing = *static_cast<Listing*>(self);
+                listing.timedOut = true;
+                pa_threaded_mainloop_signal(listing.mainloop.get(), 0);
+            },
+            &l);
+        const auto settled = [c] {
+            const pa_context_state_t st = pa_context_get_state(c);
+            return st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st);
+        };
+        if (pa_context_connect(c, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
+            while (!settled() && !l.timedOut) pa_threaded_mainloop_wait(m);
+        if (pa_context_get_state(c) == PA_CONTEXT_READY) {
+            l.serverAnswered = true;
+            dropOperation(pa_context_get_server_info(
+                c,
+                [](pa_context*, const pa_server_info* info, void* self) {
+                    auto& listing = *static_cast<Listing*>(self);
+                    if (info && info->default_source_name) listing.defaultSource = info->default_source_name;
+                    pa_threaded_mainloop_signal(listing.mainloop.get(), 0);
+                },
+                &l));
+            dropOperation(pa_context_get_source_info_list(
+                c,
+                [](pa_context*, const pa_source_info* info, int eol, void* self) {
+                    auto& listing = *static_cast<Listing*>(self);
+                    if (info)
+                        listing.sources.push_back({info->name ? info->name : "",
+                                                   info->description ? info->description : "",
+                                                   info->monitor_of_sink != PA_INVALID_INDEX});
+                    if (eol != 0) listing.listed = true;
+                    pa_threaded_mainloop_signal(listing.mainloop.get(), 0);
+                },
+                &l));
+            while (!l.listed && !l.timedOut) pa_threaded_mainloop_wait(m);
+        }
+        if (timer) pa_threaded_mainloop_get_api(m)->time_free(timer);
+    }
+    l.context.reset();
+    pa_threaded_mainloop_unlock(m);
+    l.mainloop.reset();
+    if (!l.serverAnswered || !l.listed) return std::nullopt;
+
+    // What records sound: the inputs, not the monitors of outputs, unless a
+    // monitor is the default. The default first.
+    std::vector<InputDevice> out;
+    for (InputDevice& d : l.sources) {
+        const bool monitor = d.isDefault;  // filled with "is a monitor" above
+        d.isDefault = d.name == l.defaultSource;
+        if (monitor && !d.isDefault) continue;
+        if (d.isDefault)
+            out.insert(out.begin(), std::move(d));
+        else
+            out.push_back(std::move(d));
+    }
+    return out;
+}
 
 std::optional<MMRESULT> pulseOpen(Device** handle, const WaveFormat& format, NoticeWindow* target, bool query) {
     if (!soundServerInput) return std::nullopt;

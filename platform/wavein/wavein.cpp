@@ -135,6 +135,14 @@ MMRESULT waveInNotifySourceEnd(HWAVEIN h, NoticeWindow* target) {
     return d->notifySourceEnd(target);
 }
 
+std::vector<InputDevice> waveInListInputs() { return detail::pulseSources().value_or(std::vector<InputDevice>{}); }
+
+void setPreferredInput(const std::string& name) { detail::setPulsePreferredSource(name); }
+
+std::string preferredInput() { return detail::pulsePreferredSource(); }
+
+bool takeInputFallback() { return detail::takePulseFallback(); }
+
 MMRESULT waveOutGetErrorText(MMRESULT code, char* buffer, unsigned size) {
     const char* text = errorText(code);
     if (buffer && size > 0) buffer[0] = '\0';

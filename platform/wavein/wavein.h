@@ -58,6 +58,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace platform {
 class NoticeWindow;
@@ -223,6 +225,28 @@ void setDefaultInputFile(const std::filesystem::path& file);
 // file device; thread-safe.
 void setFilePacing(bool paced);
 void setFileLooping(bool looping);
+
+// The inputs the sound server offers, for the user to choose from: its
+// sources (the monitors of its outputs left out, unless one is the
+// default), the server's default first and marked. `name` is the server's
+// name of the source, `description` what the user knows it by (UTF-8).
+// Empty when no server answers within a few seconds: only the default
+// device is there then. Blocks the caller meanwhile; any thread.
+struct InputDevice {
+    std::string name;
+    std::string description;
+    bool isDefault = false;
+};
+std::vector<InputDevice> waveInListInputs();
+// The source the default device (-1) records from on the sound server from
+// the next open on; "" (the start) records from the server's default, and
+// follows it when the user changes it. Thread-safe.
+void setPreferredInput(const std::string& name);
+std::string preferredInput();
+// True, once, after an open of the default device found the preferred
+// input missing (unplugged, renamed) and recorded from the server's default
+// instead; false again until that happens anew. Thread-safe.
+bool takeInputFallback();
 
 // Text of a result code into `buffer` (NUL-terminated); answers
 // MMSYSERR_BADERRNUM for a code it does not know.

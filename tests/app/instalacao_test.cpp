@@ -54,6 +54,12 @@ TEST(Instalacao, LauncherStartsTheInstalledProgramAndSettingsGoToTheUsersFolder)
     EXPECT_TRUE(fs::exists(raiz / "usr/share/icons/hicolor/scalable/apps/quindral.svg"));
     EXPECT_TRUE(fs::exists(raiz / "usr/share/icons/hicolor/48x48/apps/quindral.png"));
     EXPECT_TRUE(fs::exists(raiz / "usr/share/metainfo/br.com.zelmora.Quindral.metainfo.xml"));
+    // What Debian asks of a package, and the picture the metadata shows.
+    for (const char* arquivo : {"usr/share/doc/quindral/copyright", "usr/share/doc/quindral/changelog.gz",
+                                "usr/share/man/man1/quindral.1.gz", "usr/share/quindral/screenshots/principal.png",
+                                "usr/bin/quindral-track", "usr/share/man/man1/quindral-track.1.gz"})
+        EXPECT_TRUE(fs::exists(raiz / arquivo)) << arquivo;
+    EXPECT_FALSE(fs::exists(app / "quindral-track")) << "the tools live in bin, in their own package";
     // What software centres and menus check before they list the program.
     const auto entrada = runProcess(
         {"desktop-file-validate", (raiz / "usr/share/applications/br.com.zelmora.Quindral.desktop").string()}, {}, 30s);

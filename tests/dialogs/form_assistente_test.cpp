@@ -20,7 +20,11 @@
 #include "platform/ui/picture_control.h"
 #include "platform/ui/picture_convert.h"
 #include "platform/ui/progress_bar.h"
+#include "platform/ui/list_box.h"
 #include "platform/wavein/stepped_device.h"
+#include "platform/wavein/wavein.h"
+#include "settings/configuracoes_usuario.h"
+#include "tests/support/pulse_server.h"
 #include "tests/dialogs/fixture.h"
 
 namespace {
@@ -270,6 +274,46 @@ TEST_F(Assistente, ALostInputIsReportedOnceAndTheMeterComesBackByItself) {
     dispositivo.failOpenWith(0);
     waitFor([] { return false; }, 600ms);
     EXPECT_FALSE(dispositivo.isOpen()) << "capture came back after the assistant closed";
+}
+
+// The microphone page lists the sound server's inputs, its default first and
+// marked; choosing another makes the default device record from it and is
+// remembered; choosing the default again remembers nothing.
+TEST_F(Assistente, TheMicrophonePageListsTheServersInputsAndRemembersTheChoice) {
+    test_support::PulseServer pulse;
+    ASSERT_TRUE(pulse.running()) << pulse.error();
+    ASSERT_TRUE(pulse.pactl({"load-module", "module-remap-source", "master=tsink.monitor", "source_name=mic2",
+                             "source_properties=device.description=Second"}));
+    janela->show();
+    ASSERT_TRUE(teste_dialogos::ativar(janela.get()));
+    ui_test::click(janela->btnProximo());
+    ASSERT_EQ(pagina(), 1);
+    platform::ui::ListBox& lista = *janela->listaEntradas();
+    ASSERT_TRUE(lista.isVisibleTo(janela.get()));
+    // Asked off the main thread: the list fills when the answer comes.
+    ASSERT_TRUE(waitFor([&] { return lista.count() == 2; }, std::chrono::seconds(10))) << lista.count();
+    const std::vector<std::string> linhas = lista.items();
+    ASSERT_EQ(linhas.size(), 2u);
+    EXPECT_EQ(linhas[0], ingles->obterTexto("fmAssistente", "entradaPadrao") + " Monitor of Null Output");
+    EXPECT_EQ(linhas[1], "Second");
+    EXPECT_EQ(lista.itemIndex(), 0);
+
+    const int aberturas = dispositivo.openCount();
+    lista.setCurrentRow(1);
+    EXPECT_EQ(platform::wavein::preferredInput(), "mic2");
+    EXPECT_EQ(ConfiguracoesUsuario::obterEntrada(), "mic2");
+    EXPECT_GT(dispositivo.openCount(), aberturas) << "the meter does not follow the choice";
+    // Shown again, the choice is selected.
+    ui_test::click(janela->btnAnterior());
+    lista.clear();
+    ui_test::click(janela->btnProximo());
+    ASSERT_TRUE(waitFor([&] { return lista.count() == 2; }, std::chrono::seconds(10)));
+    EXPECT_EQ(lista.itemIndex(), 1);
+
+    lista.setCurrentRow(0);
+    EXPECT_EQ(platform::wavein::preferredInput(), "");
+    EXPECT_EQ(ConfiguracoesUsuario::obterEntrada(), "");
+    EXPECT_TRUE(errosAudio.empty());
 }
 
 TEST_F(Assistente, VolumeControlThatCannotStartShowsTheMessage) {

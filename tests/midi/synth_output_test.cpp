@@ -22,6 +22,7 @@
 #include "tunings/alvos_afinacao.h"
 #include "pitch.h"
 #include "pulse_server.h"
+#include "tests/support/pipewire_server.h"
 
 namespace fs = std::filesystem;
 using midi_test::endOfSound;
@@ -283,12 +284,14 @@ TEST_F(OfflineMapper, AHeldNoteKeepsSoundingWithoutGapOrClick) {
     if (fonts == 0) GTEST_SKIP() << "no General MIDI sound font";
 }
 
+// No audio output at all (yet): the mapper opens, waiting for a sound
+// server to start, and the notes meanwhile go nowhere, harmlessly.
 TEST(RealMapper, WithoutAnyAudioOutputTheProgramRunsSilently) {
     if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound hardware";
     unsetenv("MXMIDI_OFFLINE");
     setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1);
     SaidaMIDI saida(kLibrary);
-    EXPECT_FALSE(saida.estaAberta());
+    EXPECT_TRUE(saida.estaAberta());
     saida.selecionarInstrumento(0, 24);
     saida.silenciar();
     saida.enviarMensagem(0x90, 40, 127);
@@ -657,6 +660,57 @@ TEST(RealStreamDeep, AQuietTailBuffersDeeplyTheNextNoteShallowlyAndSilenceStopsT
 
     saida.silenciar();
     EXPECT_TRUE(streamGone(server)) << "still streaming silence";
+}
+
+// No sound server when the mapper opens (a desktop whose server starts
+// after the program): it opens all the same, the notes before the server
+// are silent and harmless, and the first note once it runs sounds.
+TEST(RealStreamServerLater, NotesSoundOnceAServerStartsAfterTheMapperOpened) {
+    if (!midi_test::havePulseAudio()) GTEST_SKIP() << "no PulseAudio here";
+    PulseServer server;
+    server.stop();
+    const std::unique_ptr<SaidaMIDI> real = realSaida();
+    SaidaMIDI& saida = *real;
+    ASSERT_TRUE(saida.estaAberta());
+    saida.silenciar();
+    saida.enviarMensagem(0x90, 45, 127);  // nowhere to go yet
+
+    server.start();
+    ASSERT_TRUE(server.ready());
+    SinkRecorder recorder(kRate);
+    ASSERT_EQ(recorder.read(kRate / 5).size(), size_t(kRate / 5));
+    EXPECT_TRUE(inOneOfThreeTries([&] {
+        saida.silenciar();
+        saida.enviarMensagem(0x90, 45, 127);
+        const std::vector<float> heard = steady(recorder.read(kRate * 3 / 2));
+        const double hz = estimateFundamental(heard, kRate, 40, 1000);
+        if (std::fabs(hz - noteHz(45)) <= noteHz(45) * 0.005) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << hz << " Hz heard";
+    }));
+}
+
+// The same with PipeWire (through its PulseAudio service) starting after
+// the mapper opened.
+TEST(RealStreamServerLater, NotesSoundOnceAPipeWireServerStartsAfterTheMapperOpened) {
+    if (!test_support::PipeWireServer::available()) GTEST_SKIP() << "PipeWire is not installed";
+    test_support::PipeWireServer server(false);
+    const std::unique_ptr<SaidaMIDI> real = realSaida();
+    SaidaMIDI& saida = *real;
+    ASSERT_TRUE(saida.estaAberta());
+    saida.silenciar();
+    saida.enviarMensagem(0x90, 45, 127);  // nowhere to go yet
+
+    ASSERT_TRUE(server.start()) << server.error();
+    SinkRecorder recorder(kRate);
+    ASSERT_EQ(recorder.read(kRate / 5).size(), size_t(kRate / 5));
+    EXPECT_TRUE(inOneOfThreeTries([&] {
+        saida.silenciar();
+        saida.enviarMensagem(0x90, 45, 127);
+        const std::vector<float> heard = steady(recorder.read(kRate * 3 / 2));
+        const double hz = estimateFundamental(heard, kRate, 40, 1000);
+        if (std::fabs(hz - noteHz(45)) <= noteHz(45) * 0.005) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << hz << " Hz heard";
+    }));
 }
 
 // A server that goes away, while the stream stopped or ran, leaves the next

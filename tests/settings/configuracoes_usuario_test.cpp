@@ -221,6 +221,26 @@ TEST_F(Configuracoes, HeldNoteIsALineOfItsOwnOnlyWhileOn) {
     EXPECT_EQ(ler(), "[geral]\r\nidioma=English\r\nafinacaoSelecionada=1\r\ntipoSistema=0\r\n");
 }
 
+// The chosen input: a line only when it is not the server's default, read
+// back at the next start; a name that would break the file is not kept.
+TEST_F(Configuracoes, ChosenInputIsALineOnlyWhenNotTheDefault) {
+    const std::string quatro = "[geral]\r\nidioma=English\r\nafinacaoSelecionada=1\r\ntipoSistema=0\r\n";
+    const std::pair<const char*, const char*> casos[] = {
+        {"", ""},
+        {"alsa_input.usb-Mic-00.mono-fallback", "entrada=alsa_input.usb-Mic-00.mono-fallback\r\n"},
+        {"bad\r\nname", ""}};
+    for (const auto& [nome, linha] : casos) {
+        ConfiguracoesUsuario escrita;  // read at start, chosen later, written at the end
+        ConfiguracoesUsuario::definirEntrada(nome);
+        escrita.gravar(1, 0, "English");
+        EXPECT_EQ(ler(), quatro + linha) << nome;
+        ConfiguracoesUsuario::definirEntrada("something else");
+        ConfiguracoesUsuario lida;
+        EXPECT_EQ(ConfiguracoesUsuario::obterEntrada(), *linha ? std::string(nome) : std::string()) << nome;
+    }
+    ConfiguracoesUsuario::definirEntrada("");
+}
+
 // A system-wide install: neither the program's folder nor a file in it may
 // be written. The settings live in the user's folder; until they exist
 // there, the file beside the program (if any) is read.

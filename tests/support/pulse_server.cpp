@@ -17,7 +17,7 @@ std::string trimmed(std::string s) {
 
 }  // namespace
 
-PulseServer::PulseServer(std::chrono::milliseconds startTimeout) {
+PulseServer::PulseServer(std::chrono::milliseconds startTimeout, bool startNow) {
     const auto& dir = dir_.path();
     std::filesystem::create_directories(dir / "pulse");
     const std::string socket = (dir / "pulse" / "native").string();
@@ -37,7 +37,15 @@ PulseServer::PulseServer(std::chrono::milliseconds startTimeout) {
         {"PULSE_CLIENTCONFIG", (dir / "client.conf").string()},
         {"PULSE_COOKIE", (dir / ".config" / "pulse" / "cookie").string()},
     });
-    start(startTimeout);
+    if (startNow) start(startTimeout);
+}
+
+void PulseServer::pause() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void PulseServer::resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 bool PulseServer::start(std::chrono::milliseconds startTimeout) {
@@ -90,6 +98,7 @@ bool PulseServer::restart(std::chrono::milliseconds startTimeout) {
 }
 
 PulseServer::~PulseServer() {
+    resume();
     stopProcess(pid_);
     environment_.reset();
 }

@@ -37,8 +37,10 @@ namespace test_support {
 class PulseServer {
 public:
     // Starts the server and waits up to `startTimeout` for it to answer.
-    // Never throws: check running() and, when false, error().
-    explicit PulseServer(std::chrono::milliseconds startTimeout = std::chrono::seconds(15));
+    // Never throws: check running() and, when false, error(). With
+    // `startNow` false the environment points at the server, but it starts
+    // only at restart(): a desktop whose server comes after the program.
+    explicit PulseServer(std::chrono::milliseconds startTimeout = std::chrono::seconds(15), bool startNow = true);
     ~PulseServer();
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
@@ -47,6 +49,9 @@ public:
 
     // The server dies at once (SIGKILL), as in a crash; clients are cut off.
     void kill();
+    // The server hangs (SIGSTOP), as a stopped process does, and wakes again.
+    void pause();
+    void resume();
     // Starts the server again at the same address, waiting as the constructor
     // does; a tone played before has to be played again.
     bool restart(std::chrono::milliseconds startTimeout = std::chrono::seconds(15));

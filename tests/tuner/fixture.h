@@ -116,6 +116,7 @@ protected:
         platform::ui::resetTerminateForTests();
         platform::ui::setMessageBoxHookForTests(
             [this](const std::string& texto, const std::string& titulo) { mensagens.push_back(titulo + " | " + texto); });
+        platform::ui::setDismissHookForTests([this](const std::string& tag) { dispensadas.push_back(tag); });
         char modelo[] = "/tmp/quindral-principal-XXXXXX";
         pasta = mkdtemp(modelo);
         exe = std::make_unique<platform::files::ExecutablePathOverride>(pasta / "quindral");
@@ -134,6 +135,7 @@ protected:
     void TearDown() override {
         principal.reset();
         platform::ui::setMessageBoxHookForTests({});
+        platform::ui::setDismissHookForTests({});
         platform::ui::resetTerminateForTests();
         exe.reset();
         fs::remove_all(pasta);
@@ -198,6 +200,7 @@ protected:
     JanelaModal assistente, escolha;
     std::unique_ptr<TformPrincipal> principal;
     std::vector<std::string> mensagens;
+    std::vector<std::string> dispensadas;  // tags of the messages closed by the program
 };
 
 // One block of 8-bit unsigned mono samples of a sine of `hz` at 11025 Hz,

@@ -708,6 +708,10 @@ TEST_F(Principal, EntradaPerdidaUmaMensagemERetomaSozinha) {
     EXPECT_THAT(mensagens, ElementsAre(kAtencao + idiomas->obterTexto("fmPrincipal", "erroIOSO")));
     EXPECT_FALSE(p.timer().enabled());
     EXPECT_FALSE(microfone.isOpen());
+    // Nothing is read without sound: no cents, no verdict.
+    EXPECT_EQ(leitura.caption(), "");
+    EXPECT_FALSE(p.controles().lblCordaAfinada->isVisibleTo(&p));
+    EXPECT_TRUE(dispensadas.empty());
     midi.novo();
     clicar(p.imagemCorda(1));
     EXPECT_EQ(midi.novo(), "reset\nput 90 2d 7f time 0 spare 0\n");
@@ -722,6 +726,7 @@ TEST_F(Principal, EntradaPerdidaUmaMensagemERetomaSozinha) {
     ASSERT_TRUE(esperar([&] { return microfone.isStarted(); }, 10s));
     EXPECT_TRUE(p.timer().enabled());
     EXPECT_EQ(mensagens.size(), 1u);
+    EXPECT_THAT(dispensadas, ElementsAre(kMensagemEntradaPerdida)) << "the message stays open";
     clicar(p.imagemCorda(0));  // E2 again; its reading starts empty
     ASSERT_EQ(leitura.caption(), "");
     tocar(p, microfone, 82.0, 4, t);
@@ -733,6 +738,25 @@ TEST_F(Principal, EntradaPerdidaUmaMensagemERetomaSozinha) {
     EXPECT_FALSE(p.timer().enabled());
     ASSERT_TRUE(esperar([&] { return microfone.isStarted(); }, 5s));
     EXPECT_TRUE(p.timer().enabled());
+}
+
+// No input when the window first shows (a sound server that starts after
+// the program): the message once, and capture comes by itself as soon as
+// the input does, closing the message.
+TEST_F(Principal, SemEntradaNoInicioACapturaVemSozinha) {
+    using namespace std::chrono_literals;
+    microfone.failOpenWith(2);
+    TformPrincipal& p = mostrar();
+    EXPECT_THAT(mensagens, ElementsAre(kAtencao + idiomas->obterTexto("fmPrincipal", "erroIOSO")));
+    EXPECT_FALSE(p.timer().enabled());
+    esperar([] { return false; }, 600ms);
+    EXPECT_FALSE(microfone.isOpen());
+
+    microfone.failOpenWith(0);
+    ASSERT_TRUE(esperar([&] { return microfone.isStarted(); }, 10s));
+    EXPECT_TRUE(p.timer().enabled());
+    EXPECT_EQ(mensagens.size(), 1u);
+    EXPECT_THAT(dispensadas, ElementsAre(kMensagemEntradaPerdida));
 }
 
 // A steady string reads the same after every block: the readout is not

@@ -2,10 +2,16 @@
 // see from the default input (11025 Hz, 8-bit mono, blocks of 4069 frames,
 // 16384-point analysis). Ctrl-C ends it. QUINDRAL_WAVEIN=<file.wav> analyses
 // a file instead of the microphone.
+//
+// Like the tuner, it outlives the input: when the sound server dies or is
+// not there yet, it says so once on stderr and goes on printing as soon as
+// capture is back.
 
 #include "audio/captura_afinador.h"
 #include "audio/fft.h"
 #include "audio/recorder.h"
+#include "audio/retomada_captura.h"
+#include "audio/wave_error_text.h"
 #include "platform/core/exceptions.h"
 
 #include <QCoreApplication>
@@ -64,14 +70,16 @@ int main(int argc, char** argv) {
     PeakPrinter printer(fft);
     fft.AddListener(makeAudioListener(&printer, &PeakPrinter::onSpectrum));
 
+    auto lost = [](int code) {
+        std::fprintf(stderr, "quindral-peak: no sound input (%s); waiting for it\n", WaveErrorText(code).c_str());
+    };
+    RetomadaCaptura resumption(recorder, {lost, {}, [] { std::fprintf(stderr, "quindral-peak: sound input back\n"); }});
     try {
-        recorder.Start();
+        resumption.iniciar();
     } catch (const EInOutError& e) {
-        std::fprintf(stderr, "%s\n", e.message().c_str());
-        return 1;
+        lost(e.ErrorCode);
     }
     const int result = app.exec();
-    recorder.Stop();
-    recorder.Close();
+    resumption.parar();
     return result;
 }

@@ -120,6 +120,24 @@ TEST_F(ApplicationTest, TerminateWhileAMessageBoxIsOpenClosesIt) {
     EXPECT_TRUE(sawBox);
 }
 
+// A message about a state that passed closes by itself; one with another
+// tag, or none, stays for the user.
+TEST_F(ApplicationTest, ATaggedMessageClosesWhenItsStateHasPassed) {
+    platform::ui::setMessageBoxHookForTests({});
+    int openBoxes = -1;
+    soon([&] {
+        platform::ui::dismissMessages("other");
+        soon([&] {
+            openBoxes = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++openBoxes;
+            platform::ui::dismissMessages("input");
+        }, 20);
+    }, 20);
+    platform::ui::showPassingMessage("The input is lost", "Attention", "input");  // returns once dismissed
+    EXPECT_EQ(openBoxes, 1) << "closed by a dismissal of another tag";
+}
+
 TEST_F(ApplicationTest, MessagesArriveAsEightBitTextAndNotWhileTerminating) {
     platform::ui::showMessage("Aten\xE7\xE3o", "Zelmora");
     platform::ui::requestTerminate();

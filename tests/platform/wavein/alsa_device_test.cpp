@@ -15,7 +15,12 @@
 
 #include "tests/platform/wavein/wavein_fixture.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/pipewire_server.h"
 #include "tests/support/pulse_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <fstream>
+#include <iostream>
 
 namespace platform::wavein::test {
 namespace {
@@ -268,6 +273,81 @@ TEST_P(DefaultInput, AHungServerNeverHoldsTheCaller) {
     EXPECT_TRUE(back.waitFor([&] { return back.count(MM_WIM_DATA) >= 2; }, kFirstData));
     ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+}
+
+// ALSA's "default" with no server behind it, then with one started: the
+// failure is "no such device" (or "no driver" when ALSA lists no capture
+// device at all), never an unexplained error, and the server started later
+// is found without restarting the process. PulseAudio's plugin is configured
+// only if a server runs when ALSA reads its configuration; PipeWire's plugin
+// answers "host is down".
+TEST(AlsaDefault, NoServerIsNoDeviceAndAServerStartedLaterIsFound) {
+    app();
+    detail::setSoundServerInput(false);
+    const WaveFormat format = kMono8;
+    auto opensAndCaptures = [&](const std::string& log) {
+        Reports reports;
+        HWAVEIN h = nullptr;
+        ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &format, reports.target(), CALLBACK_WINDOW), MMSYSERR_NOERROR);
+        Blocks blocks(4, 256);
+        blocks.queueAll(h);
+        ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+        EXPECT_TRUE(reports.waitFor([&] { return reports.count(MM_WIM_DATA) >= 2; }, kFirstData)) << log;
+        ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+    };
+    auto failsAsNoDevice = [&] {
+        const MMRESULT r = waveInOpen(nullptr, WAVE_MAPPER, &format, nullptr, WAVE_FORMAT_QUERY);
+        EXPECT_TRUE(r == MMSYSERR_BADDEVICEID || r == MMSYSERR_NODRIVER) << r;
+    };
+    {
+        SCOPED_TRACE("PulseAudio");
+        test_support::PulseServer pulse(std::chrono::seconds(15), false);
+        failsAsNoDevice();
+        ASSERT_TRUE(pulse.restart()) << pulse.error();
+        opensAndCaptures(pulse.log());
+    }
+    if (test_support::PipeWireServer::available() && !test_support::PipeWireServer::alsaPlugin().empty()) {
+        SCOPED_TRACE("PipeWire");
+        test_support::PipeWireServer pipewire(false);
+        failsAsNoDevice();
+        ASSERT_TRUE(pipewire.start()) << pipewire.error();
+        opensAndCaptures(pipewire.log());
+    } else {
+        std::cout << "PipeWire or its ALSA plugin missing: its half skipped\n";
+    }
+    detail::setSoundServerInput(true);
+}
+
+// ALSA pointed at a device that is no clock (the null device): its samples
+// are ready as fast as they are read, yet they come at the rate asked for,
+// give or take the lead a real device may have.
+TEST(AlsaDefault, ADeviceThatIsNoClockIsReadAtTheRealRate) {
+    app();
+    detail::setSoundServerInput(false);
+    test_support::NoPulseServer none;
+    test_support::TempDir dir{"quindral-alsa-null"};
+    std::ofstream(dir.path() / "asound.conf") << "pcm.!default { type null }\n";
+    test_support::ScopedEnvironment alsa({{"ALSA_CONFIG_PATH", (dir.path() / "asound.conf").string()}});
+    Reports reports;
+    HWAVEIN h = nullptr;
+    ASSERT_EQ(waveInOpen(&h, WAVE_MAPPER, &kMono8, reports.target(), CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    Blocks blocks(8, 1024);
+    blocks.queueAll(h);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(reports.waitFor([&] { return reports.count(MM_WIM_DATA) >= 1; }, kFirstData));
+    reports.waitFor([] { return false; }, 1500ms);
+    std::uint32_t frames = 0;
+    ASSERT_EQ(waveInGetPosition(h, &frames), MMSYSERR_NOERROR);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // A machine that is slow delivers less, never more: the bound only
+    // fails when nothing paces the reading (then millions of frames a second).
+    EXPECT_LE(frames, (seconds + 0.5) * 11025 * 1.1) << seconds << " s";
+    EXPECT_EQ(reports.count(MM_WIM_ERROR), 0);
+    ASSERT_EQ(waveInReset(h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+    detail::setSoundServerInput(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DefaultInput, ::testing::Values(false, true),

@@ -99,7 +99,16 @@ TEST_F(FileDevice, PlayedOnceUnpacedEveryFrameArrivesThenTheEndIsReported) {
     // targets live on this thread, so their reports keep their order.
     Reports end;
     ASSERT_EQ(waveInNotifySourceEnd(h, end.target()), MMSYSERR_NOERROR);
+    // Data reports that had come when the end came: counted as the end
+    // arrives, since one turn of the loop may deliver the last data report
+    // and the end together.
     std::size_t reportsBeforeEnd = 0;
+    bool endSeen = false;
+    end.onReport = [&](const Report&) {
+        if (endSeen) return;
+        endSeen = true;
+        reportsBeforeEnd = reports.dataHeaders().size();
+    };
     // Two blocks re-queued as they come back, as the recorder does: the
     // device must wait for them rather than lose frames.
     Blocks blocks(2, 300);
@@ -114,7 +123,6 @@ TEST_F(FileDevice, PlayedOnceUnpacedEveryFrameArrivesThenTheEndIsReported) {
                 EXPECT_EQ(waveInPrepareHeader(h, done[seen]), MMSYSERR_NOERROR);
                 EXPECT_EQ(waveInAddBuffer(h, done[seen]), MMSYSERR_NOERROR);
             }
-            if (end.count(MM_WIM_SOURCE_END) == 0) reportsBeforeEnd = done.size();
             return end.count(MM_WIM_SOURCE_END) > 0;
         },
         20s));

@@ -14,6 +14,7 @@
 
 #include "tests/platform/wavein/wavein_fixture.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/pipewire_server.h"
 #include "tests/support/pulse_server.h"
 
 namespace platform::wavein::test {
@@ -54,6 +55,26 @@ double newestTone(const FrontBlockReader& reader, std::size_t n) {
     const auto samples =
         test_support::fromUnsigned8(reinterpret_cast<const char*>(all.data() + all.size() - n), n);
     return test_support::dominantFrequency(samples, kRate, n);
+}
+
+// How strong `hertz` is in the newest `n` bytes, against a frequency
+// neither tone has (Goertzel): above 1, the tone is there.
+double tonePresence(const FrontBlockReader& reader, std::size_t n, double hertz) {
+    std::vector<std::uint8_t> all = reader.stream;
+    all.insert(all.end(), reader.shown.begin(), reader.shown.end());
+    if (all.size() < n) return 0;
+    const auto samples = test_support::fromUnsigned8(reinterpret_cast<const char*>(all.data() + all.size() - n), n);
+    auto power = [&](double f) {
+        const double w = 2 * std::acos(-1.0) * f / kRate, k = 2 * std::cos(w);
+        double s1 = 0, s2 = 0;
+        for (double x : samples) {
+            const double s0 = x + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return s1 * s1 + s2 * s2 - k * s1 * s2;
+    };
+    return power(hertz) / (100.0 * power(550.0) + 1e-9);
 }
 
 struct Capture {
@@ -144,29 +165,26 @@ TEST(PulseDevice, DeliversAtThePeriodAskedWhileCapturing) {
 
 // The user moves the stream between two sources, each with its own tone,
 // again and again: no failure, and each time the new tone comes through.
-TEST(PulseDevice, MovedBetweenSourcesGoesOnFromTheNewOne) {
-    app();
-    test_support::PulseServer pulse;
-    ASSERT_TRUE(pulse.running()) << pulse.error();
-    ASSERT_TRUE(pulse.playTone(440));
-    ASSERT_TRUE(pulse.pactl({"load-module", "module-null-sink", "sink_name=other"}));
-    ASSERT_TRUE(pulse.pactl({"load-module", "module-sine", "sink=other", "frequency=660"}));
-    // A null sink nobody asks for low latency renders two seconds at a time,
-    // and a stream moved onto its monitor would wait for the next of them;
-    // a microphone's source follows at once. Something low-latency on each
-    // monitor makes both sinks render as a microphone delivers.
-    ASSERT_TRUE(pulse.pactl({"load-module", "module-null-sink", "sink_name=drain"}));
-    for (const char* monitor : {"tsink.monitor", "other.monitor"})
-        ASSERT_TRUE(pulse.pactl({"load-module", "module-loopback", std::string("source=") + monitor, "sink=drain",
-                                 "latency_msec=20"}));
+// `server` has the sinks "tsink" (440 Hz, its monitor the default source)
+// and "other" (660 Hz), each monitor read by something at low latency: a
+// null sink nobody asks for low latency renders seconds at a time, and a
+// stream moved onto its monitor would wait for the next of them, where a
+// microphone's source follows at once.
+// `serverMayNotMove`: the server may report a move done and not carry it
+// out (PipeWire 0.3.65 now and then leaves the stream linked to the old
+// source, whoever the client): then only what is ours is judged, that
+// capture goes on after every move without a failure, and how many moves
+// the server carried out is printed.
+template <class Server>
+void moveTwentyTimes(Server& server, const std::string& first = "tsink.monitor", bool serverMayNotMove = false) {
     Capture c;
     ASSERT_NO_FATAL_FAILURE(c.open());
     ASSERT_EQ(waveInSetDeliveryPeriod(c.h, 25), MMSYSERR_NOERROR);
     ASSERT_TRUE(c.waitFor([&] { return c.bytesSeen() >= kRate / 2; }, kFirstData))
-        << "no capture; server log:\n" << pulse.log();
+        << "no capture; server log:\n" << server.log();
 
     std::string outputs;
-    ASSERT_TRUE(pulse.pactl({"list", "short", "source-outputs"}, &outputs));
+    ASSERT_TRUE(server.pactl({"list", "short", "source-outputs"}, &outputs));
     // Ours is the one recording in our format (the loopbacks record floats).
     std::string stream;
     std::istringstream lines(outputs);
@@ -175,21 +193,29 @@ TEST(PulseDevice, MovedBetweenSourcesGoesOnFromTheNewOne) {
     ASSERT_FALSE(stream.empty()) << outputs;
 
     auto longest = std::chrono::steady_clock::duration::zero();
+    int carriedOut = 0;
     for (int move = 0; move < 20; ++move) {
         const bool toOther = move % 2 == 0;
         SCOPED_TRACE(move);
-        ASSERT_TRUE(pulse.pactl({"move-source-output", stream, toOther ? "other.monitor" : "tsink.monitor"}));
+        ASSERT_TRUE(server.pactl({"move-source-output", stream, toOther ? "other.monitor" : first}));
         const auto moved = std::chrono::steady_clock::now();
         const std::size_t after = c.bytesSeen();
-        EXPECT_TRUE(c.waitFor(
-            [&] {
-                return c.bytesSeen() >= after + 1024 && std::abs(newestTone(*c.reader, 1024) - (toOther ? 660 : 440)) < 20;
-            },
-            10s))
-            << "the new source's tone never came";
+        auto heard = [&] { return c.bytesSeen() >= after + 1024 && tonePresence(*c.reader, 1024, toOther ? 660 : 440) > 1; };
+        if (serverMayNotMove) {
+            if (c.waitFor(heard, 3s)) ++carriedOut;
+            const std::size_t now = c.bytesSeen();
+            EXPECT_TRUE(c.waitFor([&] { return c.bytesSeen() >= now + 1024; }, 10s)) << "capture stopped";
+            continue;
+        }
+        EXPECT_TRUE(c.waitFor(heard, 10s))
+            << "the new source's tone never came: " << c.bytesSeen() - after << " bytes since, last tone "
+            << newestTone(*c.reader, 1024) << " Hz";
         longest = std::max(longest, std::chrono::steady_clock::now() - moved);
     }
-    std::cout << "longest wait for the new tone after a move: "
+    if (serverMayNotMove)
+        std::cout << "moves the server carried out: " << carriedOut << " of 20\n";
+    else
+        std::cout << "longest wait for the new tone after a move: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms\n";
     EXPECT_EQ(c.reports.count(MM_WIM_ERROR), 0);
     // Beyond the stall check's patience: still no failure.
@@ -198,6 +224,86 @@ TEST(PulseDevice, MovedBetweenSourcesGoesOnFromTheNewOne) {
     EXPECT_EQ(c.reports.count(MM_WIM_ERROR), 0);
     EXPECT_GT(c.bytesSeen(), before);
     c.close();
+}
+
+template <class Server>
+void addOtherSinkAndDrains(Server& server) {
+    ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=other"}));
+    ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=drain"}));
+    for (const char* monitor : {"tsink.monitor", "other.monitor"})
+        ASSERT_TRUE(server.pactl({"load-module", "module-loopback", std::string("source=") + monitor, "sink=drain",
+                                  "latency_msec=20"}));
+}
+
+TEST(PulseDevice, MovedBetweenSourcesGoesOnFromTheNewOne) {
+    app();
+    test_support::PulseServer pulse;
+    ASSERT_TRUE(pulse.running()) << pulse.error();
+    ASSERT_TRUE(pulse.playTone(440));
+    ASSERT_NO_FATAL_FAILURE(addOtherSinkAndDrains(pulse));
+    ASSERT_TRUE(pulse.pactl({"load-module", "module-sine", "sink=other", "frequency=660"}));
+    moveTwentyTimes(pulse);
+}
+
+TEST(PulseDevice, MovedBetweenSourcesOnPipeWireGoesOnFromTheNewOne) {
+    if (!test_support::PipeWireServer::available()) GTEST_SKIP() << "PipeWire is not installed";
+    app();
+    test_support::PipeWireServer pipewire;
+    ASSERT_TRUE(pipewire.running()) << pipewire.error();
+    ASSERT_NO_FATAL_FAILURE(addOtherSinkAndDrains(pipewire));
+    // Moved onto the default source, PipeWire's session manager may move the
+    // stream back to where it was last moved by hand: both sources here are
+    // others than the default.
+    ASSERT_TRUE(pipewire.pactl({"load-module", "module-null-sink", "sink_name=third"}));
+    ASSERT_TRUE(pipewire.pactl({"load-module", "module-loopback", "source=third.monitor", "sink=drain",
+                                "latency_msec=20"}));
+    ASSERT_TRUE(pipewire.playTone(440, "third"));
+    ASSERT_TRUE(pipewire.playTone(660, "other"));
+    moveTwentyTimes(pipewire, "third.monitor", true);
+}
+
+// The inputs the server offers, the default first and marked; a chosen one
+// is what the default device records from; once it is gone, the server's
+// default is, and that is told once.
+TEST(PulseDevice, AChosenInputIsRecordedAndOneThatIsGoneFallsBackToTheDefault) {
+    app();
+    test_support::PulseServer pulse;
+    ASSERT_TRUE(pulse.running()) << pulse.error();
+    ASSERT_TRUE(pulse.playTone(440));
+    ASSERT_TRUE(pulse.pactl({"load-module", "module-null-sink", "sink_name=other"}));
+    ASSERT_TRUE(pulse.pactl({"load-module", "module-sine", "sink=other", "frequency=660"}));
+    std::string remap;
+    ASSERT_TRUE(pulse.pactl({"load-module", "module-remap-source", "master=other.monitor", "source_name=mic2",
+                             "source_properties=device.description=Second"},
+                            &remap));
+    remap.erase(remap.find_last_not_of("\n ") + 1);
+
+    const std::vector<InputDevice> inputs = waveInListInputs();
+    ASSERT_EQ(inputs.size(), 2u) << "the monitor of \"other\" is no input";
+    EXPECT_EQ(inputs[0].name, "tsink.monitor");
+    EXPECT_TRUE(inputs[0].isDefault);
+    EXPECT_EQ(inputs[1].name, "mic2");
+    EXPECT_EQ(inputs[1].description, "Second");
+    EXPECT_FALSE(inputs[1].isDefault);
+
+    auto hears = [&](double hertz) {
+        Capture c;
+        c.open();
+        EXPECT_TRUE(c.waitFor([&] { return c.bytesSeen() >= kRate / 2 && std::abs(newestTone(*c.reader, 2048) - hertz) < 12; },
+                              kFirstData))
+            << "never heard " << hertz << " Hz; last " << newestTone(*c.reader, 2048);
+        c.close();
+    };
+    setPreferredInput("mic2");
+    EXPECT_EQ(preferredInput(), "mic2");
+    hears(660);
+    EXPECT_FALSE(takeInputFallback());
+
+    ASSERT_TRUE(pulse.pactl({"unload-module", remap}));
+    hears(440);
+    EXPECT_TRUE(takeInputFallback());
+    EXPECT_FALSE(takeInputFallback()) << "told once";
+    setPreferredInput("");
 }
 
 }  // namespace

@@ -34,7 +34,11 @@ public:
     Reports()
         : window_([this](unsigned m, std::uintptr_t w, std::intptr_t l) {
               received.push_back({m, w, reinterpret_cast<WaveHeader*>(l), l});
+              if (onReport) onReport(received.back());
           }) {}
+
+    // Called as each report arrives, after it is recorded.
+    std::function<void(const Report&)> onReport;
 
     platform::NoticeWindow* target() { return &window_; }
 
