@@ -71,9 +71,9 @@ TEST(MetasLeitura, RealisticRecordingsMeetTheReadingsTargets) {
     // settled 0.1 cent, worst 0.5 cent. Floors where not reached yet.
     const Meta metas[] = {
         {"strings/clean", 97.0, 0.1, 0.5},
-        {"strings/laptop", 97.0, 0.15, 0.8},       // the low E1's 0.10 c and 0.6 c: its fundamental 20 dB down
-        {"strings/laptopnoise", 90.0, 0.2, 0.8},
-        {"strings/quiet", 97.0, 0.3, 1.6},         // 8-bit rounding of an A1 and E1 18 dB down
+        {"strings/laptop", 97.0, 0.15, 0.6},       // the low E1's 0.10 c and 0.52 c: its fundamental 20 dB down
+        {"strings/laptopnoise", 90.0, 0.15, 0.5},
+        {"strings/quiet", 97.0, 0.1, 0.5},
         {"instrument/clean", 97.0, 1.2, 1.2},      // sampled notes whose partials disagree by 1-3 c
         {"instrument/laptop", 97.0, 2.0, 1.0},
         {"instrument/laptopnoise", 90.0, 2.0, 1.0},

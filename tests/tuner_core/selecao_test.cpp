@@ -32,7 +32,6 @@ struct Escolha {
 template <typename Seletor>
 std::vector<Escolha> escolhas(const Som& som, Seletor& seletor) {
     EstimadorFrequencia estimador(kTaxa, kDegrau);
-    estimador.definirOuvirNotas(true);
     const std::vector<double> x = som.capturado();
     std::vector<Escolha> r;
     for (std::size_t de = 0; de < x.size(); de += kTick) {

@@ -89,7 +89,6 @@ void EstimadorFrequencia::reiniciar() {
     janeladaTotal_ = -1;
     crescimentoEm_ = -1;
     inicio_ = 0;
-    inicioNota_ = 0;
     inicioEstavel_ = 0;
     somaQuadro_ = somaQuadradosQuadro_ = somaDiferencasQuadro_ = 0.0;
     ultimaAmostra_ = 0.0;
@@ -153,14 +152,13 @@ void EstimadorFrequencia::fecharQuadro() {
     const double ataque = somaDiferencasQuadro_ / kQuadro;
     double referenciaAtaque = 0.5 * piso * piso;
     for (double anterior : ataquesAnteriores_) referenciaAtaque = std::max(referenciaAtaque, anterior);
+    // Both only where something sounds: faint noise, rounded to a few
+    // steps, jumps about from frame to frame.
+    const double silencio = 0.5 * (kSilencioDegraus * degrau_) * (kSilencioDegraus * degrau_);
     const bool subiu = energia > razaoDb(kSaltoInicioDb) * referencia;
-    const bool atacou = ataque > razaoDb(kSaltoInicioDb) * referenciaAtaque && energia > 0.5 * piso * piso;
-    if (subiu) inicio_ = total_ - kQuadro;
-    if (ouvirNotas_) {
-        const double silencio = 0.5 * (kSilencioDegraus * degrau_) * (kSilencioDegraus * degrau_);
-        const bool nova = notaNovaNoEspectro(energia >= silencio);
-        if (subiu || atacou || nova) inicioNota_ = total_ - kQuadro;
-    }
+    const bool atacou = ataque > razaoDb(kSaltoInicioDb) * referenciaAtaque && energia >= silencio;
+    const bool nova = notaNovaNoEspectro(energia >= silencio);
+    if (subiu || atacou || nova) inicio_ = total_ - kQuadro;
 
     std::rotate(energiasAnteriores_.begin(), energiasAnteriores_.begin() + 1, energiasAnteriores_.end());
     energiasAnteriores_.back() = energia;
@@ -187,6 +185,10 @@ bool EstimadorFrequencia::notaNovaNoEspectro(bool soando) {
     transformadaQuadro_->executar();
     double maior = 0.0;
     for (int k = 0; k < kBinsQuadro; ++k) maior = std::max(maior, atual[std::size_t(k)] = transformadaQuadro_->potencia(k));
+    // Out of silence every line is new: the rise of the whole tells a note
+    // from the noise there.
+    for (std::size_t q = 0; q + 1 < espectrosQuadros_.size(); ++q)
+        if (espectrosQuadros_[q][0] == 0.0 && espectrosQuadros_[q][1] == 0.0) return false;
     // Lines that rose well above all the frames before carry the new note.
     double todas = 0.0, novas = 0.0;
     for (int k = 2; k < kBinsQuadro; ++k) {
@@ -328,10 +330,9 @@ int EstimadorFrequencia::comprimentoCurto(double alvo) const {
 std::optional<LeituraPrecisa> EstimadorFrequencia::estimar(double alvo) {
     if (!(alvo > 0.0)) return std::nullopt;
     if (alvo != alvoAnterior_) {
-        // Another string: whether its pitch moved is found out afresh, from
-        // the note that made it the target when one did.
+        // Another string: whether its pitch moved is found out afresh.
         alvoAnterior_ = alvo;
-        inicioEstavel_ = ouvirNotas_ ? std::max(inicio_, inicioNota_) : inicio_;
+        inicioEstavel_ = inicio_;
     }
     const int curto = comprimentoCurto(alvo);
     const std::int64_t desdeInicio = total_ - inicio_;
@@ -545,7 +546,7 @@ std::optional<serie_parciais::Ajuste> EstimadorFrequencia::lerSerie(int n, doubl
 }
 
 std::optional<EstimadorFrequencia::SerieNova> EstimadorFrequencia::serieNova(double alvo, int n) {
-    if (!(alvo > 0.0) || n < kQuadro || n > kMaximoAmostras || total_ - inicioNota_ < n) return std::nullopt;
+    if (!(alvo > 0.0) || n < kQuadro || n > kMaximoAmostras || total_ - inicio_ < n) return std::nullopt;
     identificando_ = true;
     const std::optional<serie_parciais::Ajuste> ajuste = lerSerie(n, alvo);
     identificando_ = false;
@@ -596,7 +597,7 @@ double EstimadorFrequencia::crescimentoTotal(int n) {
     // otherwise what sounded before is taken as silence. It ends a spectrum
     // frame's window before the onset's frame: a soft attack is heard there
     // a frame or two late.
-    const std::int64_t atras = total_ - inicioNota_ + kJanelaQuadro;
+    const std::int64_t atras = total_ - inicio_ + kJanelaQuadro;
     anterioresValidos_ = atras + n <= kMaximoAmostras;
     if (anterioresValidos_) {
         anteriores_.resize(static_cast<std::size_t>(n));

@@ -6,9 +6,12 @@
 // For a target T (Hz), on each estimate:
 //
 //  - Onset. Samples are cut into 256-sample frames; a frame whose energy
-//    about its mean is more than 12 dB above each of the four frames before
-//    it, and above the energy of a sine a quarter of one capture step high,
-//    starts a new note.
+//    about its mean, or the energy of its differences from sample to sample
+//    (a pluck's attack, heard over a string still ringing), is more than
+//    12 dB above each of the four frames before it, and above the energy of
+//    a sine a quarter of one capture step high, starts a new note; so does a
+//    frame whose spectrum holds strong lines the frames before did not
+//    (notaNovaNoEspectro: a string plucked while another rings as loud).
 //  - Silence. Nothing is read while the newest frames are all weaker than a
 //    sine half a capture step high: no transform is taken then.
 //  - Windows. Two stretches of the newest samples since that onset, their
@@ -114,19 +117,9 @@ public:
     // Samples since the last onset (or since the start).
     std::int64_t amostrasDesdeInicio() const { return total_ - inicio_; }
 
-    // Listening for notes, for telling which string or note was plucked
-    // (off by default: it costs a small transform per frame while something
-    // sounds). Besides the onsets above, a frame's attack (the energy of its
-    // differences from sample to sample rising 12 dB: a pluck's high partials,
-    // heard over another string still ringing) and strong lines the frames
-    // before did not have (notaNovaNoEspectro: a string plucked while another
-    // rings as loud) start a new note. A target set after such a note reads
-    // from its start.
-    void definirOuvirNotas(bool ouvir) { ouvirNotas_ = ouvir; }
-    // Sample number (counted since reiniciar) where the newest note began,
-    // and samples since: they change exactly when a new note is heard.
-    std::int64_t inicioNota() const { return inicioNota_; }
-    std::int64_t amostrasDesdeNota() const { return total_ - inicioNota_; }
+    // Sample number (counted since reiniciar) where the current note began:
+    // it changes exactly when a new onset is heard.
+    std::int64_t inicioNota() const { return inicio_; }
 
     // Telling which string or note was plucked. A series near `alvo` (as
     // estimar finds it, but with no limit on its uncertainty) in the newest
@@ -201,8 +194,6 @@ private:
     int escrita_ = 0;               // where the next sample goes
     std::int64_t total_ = 0;        // samples since reiniciar
     std::int64_t inicio_ = 0;       // sample number where the current note began
-    std::int64_t inicioNota_ = 0;   // the same, listening for notes (definirOuvirNotas)
-    bool ouvirNotas_ = false;
     std::int64_t inicioEstavel_ = 0;  // sample number since which the pitch has held
     double alvoAnterior_ = 0.0;     // the target of the last estimate
 

@@ -52,7 +52,6 @@ void MedidorPreciso::acrescentar(const int* valores, int quantidade) {
 
 void MedidorPreciso::definirModo(ModoAfinacao modo) {
     modo_ = modo;
-    estimador_.definirOuvirNotas(modo != ModoAfinacao::cordas);
     seletorCorda_.esquecer();
     seletorNota_.esquecer();
 }

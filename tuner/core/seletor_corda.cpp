@@ -16,7 +16,7 @@ void SeletorCorda::definirAlvos(std::vector<double> alvos) {
 std::optional<int> SeletorCorda::avaliar(EstimadorFrequencia& estimador) {
     const std::int64_t inicio = estimador.inicioNota();
     if (inicio == inicioTratado_ || alvos_.empty()) return std::nullopt;
-    const std::int64_t desde = estimador.amostrasDesdeNota();
+    const std::int64_t desde = estimador.amostrasDesdeInicio();
     // Looked at once at least, however late the samples came.
     if (desde > static_cast<std::int64_t>(kPrazoSegundos * taxa_) + janela_ && inicioTentado_ == inicio) {
         inicioTratado_ = inicio;

@@ -46,7 +46,7 @@ std::optional<int> SeletorNota::identificar(EstimadorFrequencia& estimador) {
 
 std::optional<int> SeletorNota::avaliar(EstimadorFrequencia& estimador) {
     const std::int64_t inicio = estimador.inicioNota();
-    const std::int64_t desde = estimador.amostrasDesdeNota();
+    const std::int64_t desde = estimador.amostrasDesdeInicio();
     agora_ = inicio + desde;
     if (!estimador.somPresente() || desde < kJanela) return std::nullopt;
 
