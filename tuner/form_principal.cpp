@@ -465,7 +465,7 @@ void TformPrincipal::aoEscolherAutomatico(int escolha) {
         const double alvo = medidorPreciso_->alvoNota(escolha);
         medidor_->definirAlvoLivre(alvo);
         medidorPreciso_->definirAlvo(alvo);
-        mostrarModo();
+        mostrarAlvo();
     }
 }
 
@@ -477,6 +477,11 @@ void TformPrincipal::mostrarModo() {
                             : modo() == ModoAfinacao::cromatico ? "lblTextoCordaCromatico"
                                                                 : "lblTextoCorda";
     ui_->lblTextoCorda->setCaption(texto(instrucao));
+    mostrarAlvo();
+}
+
+void TformPrincipal::mostrarAlvo() {
+    auto texto = [this](const char* chave) { return idiomas_.obterTexto("fmPrincipal", chave); };
     if (modo() == ModoAfinacao::cromatico) {
         const std::optional<int> nota = medidorPreciso_->notaCromatica();
         ui_->lblCordaSelecionada->setCaption(texto("lblNotaOuvida") + " " + (nota ? nota::nomeComOitava(*nota) : "-"));
@@ -561,8 +566,7 @@ void TformPrincipal::selecionarCorda(int corda) {
     medidor_->definirCordaSelecionada(corda);
     if (modo() == ModoAfinacao::cromatico) return;  // the note heard is the target, no string
     medidorPreciso_->definirAlvo(medidor_->alvo(corda));
-    ui_->lblCordaSelecionada->setCaption(idiomas_.obterTexto("fmPrincipal", "lblCordaSelecionada") + " " +
-                                         afinacao->obterNomeCorda(corda));
+    mostrarAlvo();
     const int s = posicaoImagemCorda(corda);
     imagensCorda_[s]->assignPicture(*ui_->imagemCordaSelecionada);
     imagensFimCorda_[s]->assignPicture(*imagensFimCordaSelecionada_[s]);

@@ -231,6 +231,8 @@ private:
     void avisarEntradaPadrao();
     void mostrarDiapasao();
     void mostrarModo();
+    // Under the instructions: the selected string's note, or the note heard.
+    void mostrarAlvo();
     // A string's reference tone's bend, cents: the concert pitch and its offset.
     double desvioReferencia(int corda) const;
     // The tuning's string targets, for the auto mode.

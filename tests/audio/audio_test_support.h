@@ -6,6 +6,8 @@
 #include "platform/core/component.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <string>
 #include <vector>
@@ -18,6 +20,20 @@ inline QCoreApplication& app() {
     static char* argv[] = {name, nullptr};
     static QCoreApplication instance(argc, argv);
     return instance;
+}
+
+// Delivers events until `done` holds or `limitMs` has passed (a bound, not
+// an expectation: the first capture after an idle server is slow).
+template <class Done>
+bool runUntil(Done done, int limitMs) {
+    app();
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 // Delivers every posted report, including those posted while delivering.

@@ -24,19 +24,7 @@ namespace {
 
 using audiotest::Call;
 using audiotest::Probe;
-
-// Delivers events until `done` holds or `limitMs` has passed (a bound, not
-// an expectation: the first capture after an idle server is slow).
-template <class Done>
-bool runUntil(Done done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
+using audiotest::runUntil;
 
 TEST(Capture, ToneFromTheDefaultInputPeaksAtItsBin) {
     ::unsetenv("QUINDRAL_WAVEIN");

@@ -31,16 +31,7 @@
 
 namespace {
 
-template <class Done>
-bool runUntil(Done done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using audiotest::runUntil;
 
 int threads() {
     int n = 0;

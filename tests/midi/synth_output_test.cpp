@@ -662,6 +662,21 @@ TEST(RealStreamDeep, AQuietTailBuffersDeeplyTheNextNoteShallowlyAndSilenceStopsT
     EXPECT_TRUE(streamGone(server)) << "still streaming silence";
 }
 
+// A2 played once the server runs is heard at its pitch from the default
+// sink, in one of three tries (the stream may take a moment to open).
+testing::AssertionResult notaOuvidaNoServidor(SaidaMIDI& saida) {
+    SinkRecorder recorder(kRate);
+    if (recorder.read(kRate / 5).size() != size_t(kRate / 5)) return testing::AssertionFailure() << "no sink to record";
+    return inOneOfThreeTries([&] {
+        saida.silenciar();
+        saida.enviarMensagem(0x90, 45, 127);
+        const std::vector<float> heard = steady(recorder.read(kRate * 3 / 2));
+        const double hz = estimateFundamental(heard, kRate, 40, 1000);
+        if (std::fabs(hz - noteHz(45)) <= noteHz(45) * 0.005) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << hz << " Hz heard";
+    });
+}
+
 // No sound server when the mapper opens (a desktop whose server starts
 // after the program): it opens all the same, the notes before the server
 // are silent and harmless, and the first note once it runs sounds.
@@ -677,16 +692,7 @@ TEST(RealStreamServerLater, NotesSoundOnceAServerStartsAfterTheMapperOpened) {
 
     server.start();
     ASSERT_TRUE(server.ready());
-    SinkRecorder recorder(kRate);
-    ASSERT_EQ(recorder.read(kRate / 5).size(), size_t(kRate / 5));
-    EXPECT_TRUE(inOneOfThreeTries([&] {
-        saida.silenciar();
-        saida.enviarMensagem(0x90, 45, 127);
-        const std::vector<float> heard = steady(recorder.read(kRate * 3 / 2));
-        const double hz = estimateFundamental(heard, kRate, 40, 1000);
-        if (std::fabs(hz - noteHz(45)) <= noteHz(45) * 0.005) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << hz << " Hz heard";
-    }));
+    EXPECT_TRUE(notaOuvidaNoServidor(saida));
 }
 
 // The same with PipeWire (through its PulseAudio service) starting after
@@ -701,16 +707,7 @@ TEST(RealStreamServerLater, NotesSoundOnceAPipeWireServerStartsAfterTheMapperOpe
     saida.enviarMensagem(0x90, 45, 127);  // nowhere to go yet
 
     ASSERT_TRUE(server.start()) << server.error();
-    SinkRecorder recorder(kRate);
-    ASSERT_EQ(recorder.read(kRate / 5).size(), size_t(kRate / 5));
-    EXPECT_TRUE(inOneOfThreeTries([&] {
-        saida.silenciar();
-        saida.enviarMensagem(0x90, 45, 127);
-        const std::vector<float> heard = steady(recorder.read(kRate * 3 / 2));
-        const double hz = estimateFundamental(heard, kRate, 40, 1000);
-        if (std::fabs(hz - noteHz(45)) <= noteHz(45) * 0.005) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << hz << " Hz heard";
-    }));
+    EXPECT_TRUE(notaOuvidaNoServidor(saida));
 }
 
 // A server that goes away, while the stream stopped or ran, leaves the next

@@ -119,7 +119,9 @@ TEST(EstimadorFrequencia, FaintTonesReadRightOrNotAtAll) {
     const double a2 = hzDaNota(45);
     for (const double degraus : {0.8, 1.2, 2.0})
         for (const auto& l : ler(Som(3.0).corda(a2, 0.2, degraus, 0.0).ruido(0.05), a2))
-            if (l) EXPECT_NEAR(l->cents, 0.0, 0.5) << degraus << " steps";
+            if (l) {
+                EXPECT_NEAR(l->cents, 0.0, 0.5) << degraus << " steps";
+            }
 }
 
 // A G1 0.7 Hz from 50 Hz hum heard for 2 s before: about a bin apart, its

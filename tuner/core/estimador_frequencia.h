@@ -49,7 +49,9 @@
 //
 // Cost per estimate: two real FFTs (at most 2048..4096 and 16384 points) and,
 // per partial found, usually one pass over its window; nothing is allocated
-// after the first estimates.
+// after the first estimates. While something sounds, each 256-sample frame
+// also takes a 512-point transform (the onset's new lines); silence costs
+// none.
 
 #include "tuner/core/espectro_janelado.h"
 #include "tuner/core/serie_parciais.h"

@@ -93,7 +93,6 @@ public:
     // usarCordas goes back to the tuning's strings.
     void definirAlvoLivre(std::optional<double> alvo);
     void usarCordas();
-    bool alvoLivreAtivo() const { return livre_; }
     // 1: measured frequency + one bin width; 2: minus one; other: unchanged.
     void definirTipoSistema(int tipoSistema) { tipoSistema_ = tipoSistema; }
     // The concert pitch every target follows. Recomputes the targets and
