@@ -9,6 +9,7 @@ const char* texto(ModoAfinacao modo) {
     switch (modo) {
     case ModoAfinacao::automatico: return "auto";
     case ModoAfinacao::cromatico: return "cromatico";
+    case ModoAfinacao::todas: return "todas";
     case ModoAfinacao::cordas: break;
     }
     return "cordas";
@@ -17,7 +18,7 @@ const char* texto(ModoAfinacao modo) {
 std::optional<ModoAfinacao> deTexto(std::string_view texto) {
     std::string minusculo;
     for (const char c : texto) minusculo += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const ModoAfinacao modo : {ModoAfinacao::cordas, ModoAfinacao::automatico, ModoAfinacao::cromatico})
+    for (const ModoAfinacao modo : {ModoAfinacao::cordas, ModoAfinacao::automatico, ModoAfinacao::cromatico, ModoAfinacao::todas})
         if (minusculo == modo_afinacao::texto(modo)) return modo;
     return std::nullopt;
 }
@@ -26,7 +27,8 @@ ModoAfinacao seguinte(ModoAfinacao modo) {
     switch (modo) {
     case ModoAfinacao::cordas: return ModoAfinacao::automatico;
     case ModoAfinacao::automatico: return ModoAfinacao::cromatico;
-    case ModoAfinacao::cromatico: break;
+    case ModoAfinacao::cromatico: return ModoAfinacao::todas;
+    case ModoAfinacao::todas: break;
     }
     return ModoAfinacao::cordas;
 }

@@ -153,7 +153,8 @@ TEST_F(Configuracoes, ModeIsALineOnlyWhenNotTheDefaultAndIsReadForgivingly) {
         const char* extra;
     } escritos[] = {{ModoAfinacao::cordas, ""},
                     {ModoAfinacao::automatico, "modo=auto\r\n"},
-                    {ModoAfinacao::cromatico, "modo=cromatico\r\n"}};
+                    {ModoAfinacao::cromatico, "modo=cromatico\r\n"},
+                    {ModoAfinacao::todas, "modo=todas\r\n"}};
     for (const auto& c : escritos) {
         ConfiguracoesUsuario().gravar(1, 0, "English", Diapasao(), c.modo);
         EXPECT_EQ(ler(), quatro + c.extra);

@@ -148,10 +148,11 @@ TEST(ModoAfinacao, ReadsTheSettingsWordsForgivinglyAndCycles) {
     EXPECT_EQ(modo_afinacao::deTexto("auto"), ModoAfinacao::automatico);
     EXPECT_EQ(modo_afinacao::deTexto("Cromatico"), ModoAfinacao::cromatico);
     EXPECT_EQ(modo_afinacao::deTexto("CORDAS"), ModoAfinacao::cordas);
+    EXPECT_EQ(modo_afinacao::deTexto("Todas"), ModoAfinacao::todas);
     EXPECT_EQ(modo_afinacao::deTexto("chromatic"), std::nullopt);
     EXPECT_EQ(modo_afinacao::deTexto(""), std::nullopt);
     ModoAfinacao m = ModoAfinacao::cordas;
-    for (const ModoAfinacao esperado : {ModoAfinacao::automatico, ModoAfinacao::cromatico, ModoAfinacao::cordas}) {
+    for (const ModoAfinacao esperado : {ModoAfinacao::automatico, ModoAfinacao::cromatico, ModoAfinacao::todas, ModoAfinacao::cordas}) {
         m = modo_afinacao::seguinte(m);
         EXPECT_EQ(m, esperado);
     }

@@ -3,12 +3,14 @@
 #include "audio/recorder.h"
 
 #include <algorithm>
+#include <cmath>
 
 MedidorPreciso::MedidorPreciso(TRecorder& gravador, double taxaAmostragem, double degrau)
     : gravador_(&gravador),
       estimador_(taxaAmostragem, degrau),
       seletorCorda_(taxaAmostragem),
       seletorNota_(taxaAmostragem),
+      leitorTodas_(taxaAmostragem, degrau),
       amostrasAteEspacar_(static_cast<std::int64_t>(kSilencioAntesDeEspacar * taxaAmostragem)),
       amostrasSemSom_(amostrasAteEspacar_) {
     gravador.AddListener(makeAudioListener(this, &MedidorPreciso::aoGravador));
@@ -50,10 +52,30 @@ void MedidorPreciso::acrescentar(const int* valores, int quantidade) {
     amostrasSemSom_ = estimador_.somPresente() ? 0 : std::min(amostrasSemSom_ + quantidade, amostrasAteEspacar_);
 }
 
+void MedidorPreciso::definirCordas(std::vector<double> alvos) {
+    seletorCorda_.definirAlvos(alvos);
+    leitorTodas_.definirAlvos(std::move(alvos));
+    if (leiturasCordas_.empty()) return;
+    leiturasCordas_.clear();
+    avisar();
+}
+
 void MedidorPreciso::definirModo(ModoAfinacao modo) {
     modo_ = modo;
     seletorCorda_.esquecer();
     seletorNota_.esquecer();
+    leitorTodas_.esquecer();
+    if (modo_ != ModoAfinacao::todas) leiturasCordas_.clear();
+}
+
+std::optional<LeituraPrecisa> MedidorPreciso::lerTodas() {
+    leiturasCordas_ = leitorTodas_.ler(estimador_);
+    if (!alvo_) return std::nullopt;
+    // The selected string's reading: the string whose target is the one aimed at.
+    const std::vector<double>& alvos = leitorTodas_.alvos();
+    for (std::size_t i = 0; i < alvos.size() && i < leiturasCordas_.size(); ++i)
+        if (std::fabs(alvos[i] - *alvo_) <= 1e-6 * *alvo_) return leiturasCordas_[i];
+    return std::nullopt;
 }
 
 void MedidorPreciso::escolher(std::optional<int> escolha) {
@@ -66,6 +88,11 @@ void MedidorPreciso::atualizar() {
     novas_ = false;
     if (modo_ == ModoAfinacao::automatico) escolher(seletorCorda_.avaliar(estimador_));
     if (modo_ == ModoAfinacao::cromatico) escolher(seletorNota_.avaliar(estimador_));
+    if (modo_ == ModoAfinacao::todas) {
+        leitura_ = lerTodas();
+        avisar();
+        return;
+    }
     leitura_ = alvo_ ? estimador_.estimar(*alvo_) : std::nullopt;
     if (modo_ == ModoAfinacao::cromatico) {
         if (const std::optional<int> vizinha = seletorNota_.acompanhar(leitura_)) {
@@ -81,10 +108,12 @@ void MedidorPreciso::atualizar() {
 void MedidorPreciso::aoGravador(platform::Component* sender, TAudioEvent event) {
     if (event != aeOpen || !dynamic_cast<TRecorder*>(sender)) return;
     estimador_.reiniciar();
+    leitorTodas_.esquecer();
     novas_ = false;
     amostrasSemSom_ = amostrasAteEspacar_;
-    if (leitura_) {
-        leitura_.reset();
-        avisar();
-    }
+    const bool havia = leitura_ || std::any_of(leiturasCordas_.begin(), leiturasCordas_.end(),
+                                               [](const auto& l) { return l.has_value(); });
+    if (!leiturasCordas_.empty()) leiturasCordas_ = leitorTodas_.leituras();
+    leitura_.reset();
+    if (havia) avisar();
 }

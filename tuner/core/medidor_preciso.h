@@ -14,13 +14,16 @@
 // SeletorCorda whether a new onset's string is known; in chromatic mode the
 // SeletorNota which note sounds, and after the reading whether it strayed to
 // a neighbour. Either answer goes to the owner (definirAoEscolher), who
-// aims at it (definirAlvo) before the tick reads.
+// aims at it (definirAlvo) before the tick reads. In all-strings mode each
+// tick reads every string of the tuning (LeitorTodasCordas); the reading
+// beside the needle is then the selected string's among them.
 // While the setup assistant is the active window the samples still enter
 // the history but nothing is estimated and the reading is left as it was.
 
 #include "audio/audio_listener.h"
 #include "platform/core/component.h"
 #include "tuner/core/estimador_frequencia.h"
+#include "tuner/core/leitor_todas_cordas.h"
 #include "tuner/core/seletor_corda.h"
 #include "tuner/core/seletor_nota.h"
 #include "tunings/diapasao.h"
@@ -53,8 +56,9 @@ public:
     // found so far; the onset under way may be looked at again.
     void definirModo(ModoAfinacao modo);
     ModoAfinacao modo() const { return modo_; }
-    // Auto mode: the targets (Hz) of the tuning's strings, in its order.
-    void definirCordas(std::vector<double> alvos) { seletorCorda_.definirAlvos(std::move(alvos)); }
+    // Auto and all-strings modes: the targets (Hz) of the tuning's strings,
+    // in its order.
+    void definirCordas(std::vector<double> alvos);
     // Chromatic mode: the concert pitch the notes follow.
     void definirDiapasao(Diapasao diapasao) { seletorNota_.definirDiapasao(diapasao); }
     // Told, during a tick, the index of the string plucked (auto) or the
@@ -73,6 +77,9 @@ public:
     void atualizar();
 
     const std::optional<LeituraPrecisa>& leitura() const { return leitura_; }
+    // All-strings mode: each string's reading, in the tuning's order (none
+    // where a string reads none); empty in the other modes.
+    const std::vector<std::optional<LeituraPrecisa>>& leiturasCordas() const { return leiturasCordas_; }
 
     // How often the capture should deliver, ms: often while something sounds
     // (each tick then reads samples at most about one delivery old), seldom
@@ -93,6 +100,7 @@ private:
     void aoGravador(platform::Component* sender, TAudioEvent event);
     void avisar();
     void escolher(std::optional<int> escolha);
+    std::optional<LeituraPrecisa> lerTodas();
 
     TRecorder* gravador_;
     EstimadorFrequencia estimador_;
@@ -104,6 +112,8 @@ private:
     ModoAfinacao modo_ = ModoAfinacao::cordas;
     SeletorCorda seletorCorda_;
     SeletorNota seletorNota_;
+    LeitorTodasCordas leitorTodas_;
+    std::vector<std::optional<LeituraPrecisa>> leiturasCordas_;
     std::vector<double> amostras_;
     bool novas_ = false;  // samples came since the last estimate
     // Samples since something last sounded; the limit for periodoEntrega.
