@@ -89,7 +89,9 @@ public:
         TrackResult r = result_;
         r.finalNeedle = painel_.angulo;
         r.frames = frames_;
-        r.leituraMediana = medianOfLast(double(frames_) / kRate - kMedianSeconds);
+        const double from = double(frames_) / kRate - kMedianSeconds;
+        r.leituraMediana = medianOfLast(readings_, from);
+        for (const auto& corda : stringReadings_) r.medianasCordas.push_back(medianOfLast(corda, from));
         return r;
     }
 
@@ -109,6 +111,10 @@ private:
         t.leitura = preciso_.leitura();
         t.escolha = escolha_;
         if (t.leitura) readings_.push_back({t.seconds, *t.leitura});
+        t.cordas = preciso_.leiturasCordas();
+        stringReadings_.resize(std::max(stringReadings_.size(), t.cordas.size()));
+        for (std::size_t k = 0; k < t.cordas.size(); ++k)
+            if (t.cordas[k]) stringReadings_[k].push_back({t.seconds, *t.cordas[k]});
         if (t.tuned && !result_.tunedAt) result_.tunedAt = t.seconds;
         ++result_.ticks;
         ++nextTick_;
@@ -116,9 +122,10 @@ private:
     }
 
     // The median (by frequency) of the readings of ticks at or after `from` s.
-    std::optional<LeituraPrecisa> medianOfLast(double from) const {
+    using Readings = std::vector<std::pair<double, LeituraPrecisa>>;  // tick time, reading
+    static std::optional<LeituraPrecisa> medianOfLast(const Readings& readings, double from) {
         std::vector<LeituraPrecisa> last;
-        for (const auto& [seconds, leitura] : readings_)
+        for (const auto& [seconds, leitura] : readings)
             if (seconds >= from) last.push_back(leitura);
         if (last.empty()) return std::nullopt;
         std::sort(last.begin(), last.end(), [](const auto& a, const auto& b) { return a.hertz < b.hertz; });
@@ -142,7 +149,8 @@ private:
     bool outOfOrder_ = false;
     TrackResult result_;
     std::optional<int> escolha_;
-    std::vector<std::pair<double, LeituraPrecisa>> readings_;  // tick time, reading
+    Readings readings_;
+    std::vector<Readings> stringReadings_;  // all strings: per string
 };
 
 // The file as the default input device for as long as this lives: played
@@ -190,13 +198,13 @@ void playToEnd(TRecorder& recorder, const std::filesystem::path& file) {
 
 TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& options,
                       const std::function<void(const TrackTick&)>& onTick) {
-    const bool auto_ = options.modo == ModoAfinacao::automatico;
-    const std::vector<int> notas = auto_ ? options.notas : std::vector<int>{options.note};
+    const bool cordas = options.modo == ModoAfinacao::automatico || options.modo == ModoAfinacao::todas;
+    const std::vector<int> notas = cordas ? options.notas : std::vector<int>{options.note};
     if (notas.empty()) throw std::invalid_argument("a tuning without strings");
     for (const int nota : notas)
         if (nota < 0 || nota > 126) throw std::invalid_argument("note " + std::to_string(nota) + " is outside 0 to 126");
     const FileInput input(file);
-    const std::vector<double> desvios = auto_ ? options.desvios : std::vector<double>{options.cents};
+    const std::vector<double> desvios = cordas ? options.desvios : std::vector<double>{options.cents};
     const Afinacao afinacao = Afinacao::criar("", "", std::vector<std::int32_t>(notas.begin(), notas.end()),
                                               desvios.size() == notas.size() ? desvios : std::vector<double>());
 
@@ -223,11 +231,13 @@ TrackResult trackFile(const std::filesystem::path& file, const TrackOptions& opt
     // of no string.
     preciso.definirModo(options.modo);
     preciso.definirDiapasao(options.diapasao);
-    if (auto_) {
+    if (cordas) {
         std::vector<double> alvos;
         for (std::size_t k = 0; k < notas.size(); ++k) alvos.push_back(*medidor.alvo(static_cast<int>(k)));
         preciso.definirCordas(alvos);
-        driver.escolher(notas[0]);  // string 0 is selected until a pluck says otherwise
+        driver.escolher(notas[0]);  // string 0 is selected until a pluck (auto) or a click says otherwise
+    }
+    if (options.modo == ModoAfinacao::automatico) {
         preciso.definirAoEscolher([&](int corda) {
             medidor.definirCordaSelecionada(corda);
             preciso.definirAlvo(medidor.alvo(corda));

@@ -19,7 +19,8 @@
 //     asks for the needle on the spectrum's bins alone;
 //   - in auto mode the strings are the tuning's (`notas`) and the one
 //     plucked is selected as the window selects it; in chromatic mode the
-//     needle and the reading aim at the note heard.
+//     needle and the reading aim at the note heard; in all-strings mode
+//     every string of the tuning is read on each tick (string 0 selected).
 //
 // Needs a QCoreApplication (the recorder's reports arrive through its event
 // loop); runs the loop itself until the file has been played.
@@ -47,6 +48,8 @@ struct TrackTick {
     // selects another); chromatic: the note aimed at, nothing before the
     // first; with strings picked by hand, nothing.
     std::optional<int> escolha;
+    // All-strings mode: each string's reading, in the tuning's order.
+    std::vector<std::optional<LeituraPrecisa>> cordas;
 };
 
 struct TrackResult {
@@ -57,6 +60,8 @@ struct TrackResult {
     // Median of the precise readings of the ticks in the recording's last
     // 2 s (none when none of them had one).
     std::optional<LeituraPrecisa> leituraMediana;
+    // All-strings mode: the same per string, in the tuning's order.
+    std::vector<std::optional<LeituraPrecisa>> medianasCordas;
 };
 
 // Raised when the file cannot be played (missing, unreadable, not a sound file).
@@ -73,8 +78,9 @@ struct TrackOptions {
     Diapasao diapasao;     // the concert pitch the note's target follows
     bool agulhaClassica = false;  // the needle ignores the precise reading
     ModoAfinacao modo = ModoAfinacao::cordas;
-    std::vector<int> notas;  // auto: the tuning's strings (MIDI notes, 0..126); `note` is unused
-    std::vector<double> desvios;  // auto: their offsets in cents, one per string (or none: all 0)
+    // Auto and all strings: the tuning's strings (MIDI notes, 0..126); `note` is unused.
+    std::vector<int> notas;
+    std::vector<double> desvios;  // auto and all strings: their offsets in cents, one per string (or none: all 0)
 };
 
 // Plays `file` once through the measuring path; `onTick` (may be empty) sees

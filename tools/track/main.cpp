@@ -22,6 +22,14 @@
 // corda=<MIDI note of the selected string|none> or nota=<MIDI note|none>,
 // and the fields after it refer to that string or note.
 //
+// quindral-track FILE --todas [--afinacao N] [--afinacoes USERFILE]
+// [--diapasao HZ]: every string of tuning N (0 by default) read at once, as
+// the window's all-strings mode reads a strum. A line per tick:
+// t=<s> n40=<+d.dd|none> n45=... , one field per string, lowest first,
+// named after the MIDI note of the string, holding the cents from its
+// target; the last line, "median n40=... ", each string's median over the
+// recording's last 2 s.
+//
 // quindral-track FILE --medir-diapasao [--diapasao HZ]: the tunings
 // chooser's "take the pitch from an instrument" listening over FILE, from
 // its start, naming notes at HZ: a line per block listened to, then the
@@ -44,6 +52,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +60,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -59,6 +69,7 @@ constexpr const char* kUsage =
     "quindral-track FILE.wav --afinacao N --corda K [--afinacoes USERFILE] [same options] | "
     "quindral-track FILE.wav --auto [--afinacao N] [--afinacoes USERFILE] [same options] | "
     "quindral-track FILE.wav --cromatico [same options] | "
+    "quindral-track FILE.wav --todas [--afinacao N] [--afinacoes USERFILE] [--diapasao HZ] | "
     "quindral-track FILE.wav --medir-diapasao [--diapasao HZ]";
 
 std::optional<int> parseInt(std::string_view text) {
@@ -120,6 +131,8 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
         args.options.modo = ModoAfinacao::automatico;
     } else if (std::string_view(argv[2]) == "--cromatico") {
         args.options.modo = ModoAfinacao::cromatico;
+    } else if (std::string_view(argv[2]) == "--todas") {
+        args.options.modo = ModoAfinacao::todas;
     } else if (std::string_view(argv[2]).rfind("--", 0) == 0) {
         i = 1;  // options only: the string comes from the catalogue
         fromCatalogue = true;
@@ -160,9 +173,10 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& args) {
             return std::string(kUsage);
         }
     }
-    // Auto takes a whole tuning (the first by default), chromatic none.
-    if (args.options.modo == ModoAfinacao::automatico) {
-        if (args.string) return std::string(kUsage);
+    // Auto and all strings take a whole tuning (the first by default), chromatic none.
+    if (args.options.modo == ModoAfinacao::automatico || args.options.modo == ModoAfinacao::todas) {
+        if (args.string || (args.options.modo == ModoAfinacao::todas && (tipoSeen || args.options.agulhaClassica)))
+            return std::string(kUsage);
         if (!args.tuning) args.tuning = 0;
         return std::nullopt;
     }
@@ -195,7 +209,7 @@ std::optional<std::string> takeString(Arguments& args) {
     if (*args.tuning < 0 || *args.tuning >= count)
         return "tuning " + std::to_string(*args.tuning) + " is outside 0 to " + std::to_string(count - 1);
     const Afinacao& tuning = catalogue.obterAfinacao(*args.tuning);
-    if (args.options.modo == ModoAfinacao::automatico) {
+    if (args.options.modo == ModoAfinacao::automatico || args.options.modo == ModoAfinacao::todas) {
         for (int k = 0; k < tuning.obterNumeroCordas(); ++k) {
             args.options.notas.push_back(tuning.obterNotaMIDI(k));
             args.options.desvios.push_back(tuning.obterDesvioCents(k));
@@ -222,8 +236,33 @@ std::string choice(ModoAfinacao modo, const std::optional<int>& escolha) {
     return (modo == ModoAfinacao::automatico ? " corda=" : " nota=") + value;
 }
 
+// " n40=<+d.dd|none> n45=...": the strings lowest first, by the MIDI note of
+// each (its offset only moves its target).
+std::string strings(const std::vector<int>& notas, const std::vector<std::optional<LeituraPrecisa>>& leituras) {
+    std::vector<std::size_t> order(notas.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return notas[a] < notas[b]; });
+    std::string line;
+    for (const std::size_t k : order) {
+        char value[32] = "none";
+        if (k < leituras.size() && leituras[k]) std::snprintf(value, sizeof value, "%+.2f", leituras[k]->cents);
+        line += " n" + std::to_string(notas[k]) + "=" + value;
+    }
+    return line;
+}
+
+int trackAll(const Arguments& args) {
+    const std::vector<int>& notas = args.options.notas;
+    const TrackResult result = trackFile(args.file, args.options, [&notas](const TrackTick& t) {
+        std::printf("t=%s%s\n", fixed3(t.seconds).c_str(), strings(notas, t.cordas).c_str());
+    });
+    std::printf("median%s\n", strings(notas, result.medianasCordas).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int track(const Arguments& args) {
     const ModoAfinacao modo = args.options.modo;
+    if (modo == ModoAfinacao::todas) return trackAll(args);
     const TrackResult result = trackFile(args.file, args.options, [modo](const TrackTick& t) {
         std::printf("t=%s%s peak=%s desired=%s needle=%s centred=%d tuned=%d%s%s\n", fixed3(t.seconds).c_str(),
                     choice(modo, t.escolha).c_str(), fixed3(t.peak).c_str(), fixed3(t.desired).c_str(),

@@ -89,6 +89,7 @@ void EstimadorFrequencia::reiniciar() {
     janeladaTotal_ = -1;
     crescimentoEm_ = -1;
     inicio_ = 0;
+    queda_ = 0;
     inicioEstavel_ = 0;
     somaQuadro_ = somaQuadradosQuadro_ = somaDiferencasQuadro_ = 0.0;
     ultimaAmostra_ = 0.0;
@@ -159,6 +160,10 @@ void EstimadorFrequencia::fecharQuadro() {
     const bool atacou = ataque > razaoDb(kSaltoInicioDb) * referenciaAtaque && energia >= silencio;
     const bool nova = notaNovaNoEspectro(energia >= silencio);
     if (subiu || atacou || nova) inicio_ = total_ - kQuadro;
+    // A hand on the strings: far below the frames just before, where
+    // something sounded. A string's own decay never falls that fast.
+    const double maiorAnterior = *std::max_element(energiasAnteriores_.begin(), energiasAnteriores_.end());
+    if (maiorAnterior >= silencio && energia * razaoDb(kQuedaDb) < maiorAnterior) queda_ = total_;
 
     std::rotate(energiasAnteriores_.begin(), energiasAnteriores_.begin() + 1, energiasAnteriores_.end());
     energiasAnteriores_.back() = energia;

@@ -116,6 +116,16 @@ public:
                            [&](double e) { return e >= piso; });
     }
 
+    // The newest `n` samples (1..kMaximoAmostras), oldest first; valid
+    // until the next acrescentar.
+    const double* amostrasRecentes(int n) const { return recentes(n); }
+
+    // Samples since the whole fell kQuedaDb below the frames just before
+    // (every string damped at once), or since the start: nothing before
+    // sounds now.
+    std::int64_t amostrasDesdeQueda() const { return total_ - queda_; }
+    static constexpr double kQuedaDb = 20.0;
+
     // Samples since the last onset (or since the start).
     std::int64_t amostrasDesdeInicio() const { return total_ - inicio_; }
 
@@ -196,6 +206,7 @@ private:
     int escrita_ = 0;               // where the next sample goes
     std::int64_t total_ = 0;        // samples since reiniciar
     std::int64_t inicio_ = 0;       // sample number where the current note began
+    std::int64_t queda_ = 0;        // sample number where the whole last fell
     std::int64_t inicioEstavel_ = 0;  // sample number since which the pitch has held
     double alvoAnterior_ = 0.0;     // the target of the last estimate
 

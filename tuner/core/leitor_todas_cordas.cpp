@@ -1,5 +1,42 @@
 #include "tuner/core/leitor_todas_cordas.h"
 
+#include "tuner/core/espectro_janelado.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kDoisPi = 2.0 * std::numbers::pi;
+double razaoDb(double db) { return std::pow(10.0, db / 10.0); }
+
+// Lines are looked for from here up to the lower of these.
+constexpr double kFrequenciaMinima = 25.0;
+constexpr double kFrequenciaMaxima = 4000.0;
+constexpr double kFracaoNyquist = 0.45;
+// The level around a line: the median of blocks of this many resolution
+// bins, the middle one of three neighbouring blocks.
+constexpr int kBlocoResolucoes = 32;
+// A series: at most this many partials, no further once this many in a row
+// are missing past the first few; lines far under its strongest partial
+// are another string's or the capture's distortion.
+constexpr int kParciaisMaximo = 20;
+constexpr int kParciaisAntesDeDesistir = 4;
+constexpr int kFalhasSeguidas = 4;
+constexpr double kAbaixoMaisForte = 1e-4;
+// Candidates: lines where the first partials could lie, each partial looked
+// for this far from where the candidate puts it until two pin the series.
+constexpr int kParciaisCandidatos = 3;
+constexpr double kBuscaInicialCents = 25.0;
+constexpr double kBuscaMinimaResolucoes = 1.5;
+constexpr double kSalienciaMaximaDb = 30.0;
+constexpr int kRodadas = 6;
+constexpr double kLoboLateralResolucoes = 4.0;
+constexpr double kLoboLateralDb = 25.0;  // of fitting the sounding strings again
+
+}  // namespace
+
 LeitorTodasCordas::LeitorTodasCordas(double taxaAmostragem, double degrau) : taxa_(taxaAmostragem), degrau_(degrau) {}
 
 LeitorTodasCordas::~LeitorTodasCordas() = default;
@@ -11,8 +48,263 @@ void LeitorTodasCordas::definirAlvos(std::vector<double> alvos) {
 
 void LeitorTodasCordas::esquecer() { leituras_.assign(alvos_.size(), std::nullopt); }
 
+void LeitorTodasCordas::acharLinhas(const double* amostras, int n) {
+    int tamanho = 8192;
+    std::size_t i = 0;
+    while (tamanho < 2 * n && i + 1 < transformadas_.size()) {
+        tamanho *= 2;
+        ++i;
+    }
+    if (!transformadas_[i]) transformadas_[i] = std::make_unique<TransformadaReal>(tamanho);
+    TransformadaReal& fft = *transformadas_[i];
+    n_ = n;
+    janelada_.resize(static_cast<std::size_t>(n));
+    janela_.aplicar(amostras, n, janelada_.data());
+    std::copy(janelada_.begin(), janelada_.end(), fft.entrada());
+    std::fill(fft.entrada() + n, fft.entrada() + tamanho, 0.0);
+    fft.executar();
+
+    const double largura = taxa_ / tamanho;
+    const int de = std::max(2, static_cast<int>(std::ceil(kFrequenciaMinima / largura)));
+    const int ate = std::min(tamanho / 2 - 2, static_cast<int>(std::min(kFracaoNyquist * taxa_, kFrequenciaMaxima) / largura));
+    // The level around each line: block medians.
+    const int bloco = std::max(8, static_cast<int>(kBlocoResolucoes * double(tamanho) / n));
+    const int blocos = ate / bloco + 1;
+    std::vector<double> medianas(static_cast<std::size_t>(blocos));
+    for (int b = 0; b < blocos; ++b) {
+        rascunho_.clear();
+        for (int k = std::max(1, b * bloco); k < std::min(tamanho / 2, (b + 1) * bloco); ++k) rascunho_.push_back(fft.potencia(k));
+        if (rascunho_.empty()) continue;
+        auto meio = rascunho_.begin() + static_cast<std::ptrdiff_t>(rascunho_.size() / 2);
+        std::nth_element(rascunho_.begin(), meio, rascunho_.end());
+        medianas[std::size_t(b)] = *meio;
+    }
+    auto ruidoEm = [&](int k) {
+        const int b = std::clamp(k / bloco, 0, blocos - 1);
+        double v[3] = {medianas[std::size_t(std::max(0, b - 1))], medianas[std::size_t(b)],
+                       medianas[std::size_t(std::min(blocos - 1, b + 1))]};
+        std::sort(v, v + 3);
+        return v[1];
+    };
+    linhas_.clear();
+    double maior = 0.0;
+    for (int k = de; k <= ate; ++k) {
+        const double p = fft.potencia(k);
+        if (!(p > fft.potencia(k - 1) && p >= fft.potencia(k + 1))) continue;
+        const double ruido = ruidoEm(k);
+        if (!(p >= razaoDb(kLinhaAcimaDb) * ruido)) continue;
+        const double l0 = std::log(fft.potencia(k - 1)), l1 = std::log(p), l2 = std::log(fft.potencia(k + 1));
+        const double curva = l0 - 2.0 * l1 + l2;
+        const double desvio = curva < 0.0 ? std::clamp(0.5 * (l0 - l2) / curva, -0.5, 0.5) : 0.0;
+        Linha l;
+        l.hertz = (k + desvio) * largura;
+        l.potencia = p;
+        l.ruido = ruido;
+        // Until refined: a fraction of a resolution bin, less the clearer it stands.
+        l.desvioHz = taxa_ / n * std::sqrt(ruido / p);
+        linhas_.push_back(l);
+        maior = std::max(maior, p);
+    }
+    // Far under the strongest line: the capture's rounding. Far under a line
+    // a few resolution bins away: that line's sidelobe (a Hann window's are
+    // 31 dB down and more), or a partial no reading could trust.
+    std::erase_if(linhas_, [&](const Linha& l) { return l.potencia < 1e-7 * maior; });
+    const double vizinhanca = kLoboLateralResolucoes * taxa_ / n;
+    std::vector<bool> lateral(linhas_.size(), false);
+    for (std::size_t i = 0; i < linhas_.size(); ++i)
+        for (std::size_t j = i + 1; j < linhas_.size() && linhas_[j].hertz - linhas_[i].hertz <= vizinhanca; ++j) {
+            if (linhas_[j].potencia < razaoDb(-kLoboLateralDb) * linhas_[i].potencia) lateral[j] = true;
+            if (linhas_[i].potencia < razaoDb(-kLoboLateralDb) * linhas_[j].potencia) lateral[i] = true;
+        }
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < linhas_.size(); ++i)
+        if (!lateral[i]) linhas_[k++] = linhas_[i];
+    linhas_.resize(k);
+}
+
+LeitorTodasCordas::Serie LeitorTodasCordas::seguirSerie(double f0, int n) const {
+    Serie serie;
+    std::vector<serie_parciais::Parcial> parciais;
+    serie_parciais::Previsao previsao{f0, 0.0};
+    const double resolucao = taxa_ / n;
+    const double limite = std::min(kFracaoNyquist * taxa_, kFrequenciaMaxima);
+    double maior = 0.0;
+    int falhas = 0;
+    for (int numero = 1; numero <= kParciaisMaximo; ++numero) {
+        std::optional<serie_parciais::Ajuste> ajuste;
+        if (!parciais.empty()) ajuste = serie_parciais::ajustar(parciais, numero, previsao);
+        if (!ajuste) previsao = {f0 * numero, 0.0};
+        const double previsto = previsao.hertz;
+        if (previsto > limite) break;
+        if (numero >= kParciaisAntesDeDesistir && falhas >= kFalhasSeguidas) break;
+        ++falhas;
+        double abaixo = kBuscaMinimaResolucoes * resolucao, acima = abaixo;
+        if (parciais.size() >= 2) {
+            abaixo = acima = std::max(abaixo, 4.0 * previsao.desvioHz);
+        } else {
+            const double largo = previsto * (std::exp2(kBuscaInicialCents / 1200.0) - 1.0);
+            const double rigido = serie_parciais::frequencia(previsto / numero, serie_parciais::kRigidezMaxima, numero) - previsto;
+            abaixo = std::max(abaixo, largo);
+            acima = std::max(acima, largo + rigido);
+        }
+        abaixo = std::min(abaixo, 0.45 * previsto / numero);
+        acima = std::min(acima, 0.45 * previsto / numero);
+        // The strongest line there.
+        auto it = std::lower_bound(linhas_.begin(), linhas_.end(), previsto - abaixo,
+                                   [](const Linha& l, double hz) { return l.hertz < hz; });
+        int melhor = -1;
+        for (; it != linhas_.end() && it->hertz <= previsto + acima; ++it)
+            if (melhor < 0 || it->potencia > linhas_[std::size_t(melhor)].potencia)
+                melhor = static_cast<int>(it - linhas_.begin());
+        if (melhor < 0) continue;
+        const Linha& l = linhas_[std::size_t(melhor)];
+        parciais.push_back({numero, l.hertz, l.desvioHz});
+        serie.linhas.push_back(melhor);
+        serie.numeros.push_back(numero);
+        serie.pontos += std::clamp(10.0 * std::log10(l.potencia / l.ruido) - kLinhaAcimaDb, 0.0, kSalienciaMaximaDb);
+        maior = std::max(maior, l.potencia);
+        falhas = 0;
+    }
+    // Lines far weaker than its strongest partial are not its own.
+    for (std::size_t i = serie.linhas.size(); i-- > 0;)
+        if (linhas_[std::size_t(serie.linhas[i])].potencia < kAbaixoMaisForte * maior) {
+            serie.linhas.erase(serie.linhas.begin() + static_cast<std::ptrdiff_t>(i));
+            serie.numeros.erase(serie.numeros.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    serie.compartilhada.assign(serie.linhas.size(), false);
+    return serie;
+}
+
+LeitorTodasCordas::Serie LeitorTodasCordas::melhorSerie(double alvo, int n) const {
+    const double fMinimo = alvo * std::exp2(-kFaixaCents / 1200.0);
+    const double fMaximo = alvo * std::exp2(kFaixaCents / 1200.0);
+    Serie melhor;
+    for (int m = 1; m <= kParciaisCandidatos; ++m) {
+        const double de = m * fMinimo, ate = serie_parciais::frequencia(fMaximo, serie_parciais::kRigidezMaxima, m);
+        auto it = std::lower_bound(linhas_.begin(), linhas_.end(), de, [](const Linha& l, double hz) { return l.hertz < hz; });
+        for (; it != linhas_.end() && it->hertz <= ate; ++it) {
+            const double f0 = std::clamp(it->hertz / m, fMinimo, fMaximo);
+            Serie serie = seguirSerie(f0, n);
+            if (serie.pontos > melhor.pontos) melhor = std::move(serie);
+        }
+    }
+    return melhor;
+}
+
+double LeitorTodasCordas::nivelVizinhas(const Serie& serie, int numero, int linha) const {
+    double nivel = 0.0;
+    for (std::size_t j = 0; j < serie.linhas.size(); ++j)
+        if (serie.linhas[j] != linha && serie.numeros[j] != numero && std::abs(serie.numeros[j] - numero) <= kVizinhas)
+            nivel = std::max(nivel, linhas_[std::size_t(serie.linhas[j])].potencia);
+    return nivel;
+}
+
+bool LeitorTodasCordas::compartilhadaCom(const Serie& serie, std::size_t i, const Serie& outra, double separacao) const {
+    const int linha = serie.linhas[i];
+    const Linha& l = linhas_[std::size_t(linha)];
+    // The other string's partial there, if its fit puts one within the
+    // separation (a line its series took but its fit weighted out is not
+    // its own).
+    int numero = 0;
+    const double f0 = outra.ajuste->f0, b = outra.ajuste->rigidez;
+    const int k = std::max(1, static_cast<int>(std::lround(l.hertz / outra.ajuste->fundamental)));
+    for (int j = std::max(1, k - 1); j <= k + 1 && numero == 0; ++j)
+        if (std::fabs(serie_parciais::frequencia(f0, b, j) - l.hertz) < separacao) numero = j;
+    if (numero == 0) return false;
+    // A line far stronger than the other string's partials about it is
+    // this string's, unless it is far stronger than this string's own
+    // upper partials about it too (a fundamental or 2nd partial may be).
+    const double dela = nivelVizinhas(outra, numero, linha);
+    const double minha = nivelVizinhas(serie, serie.numeros[i], linha);
+    const bool alemDela = dela > 0.0 && l.potencia > razaoDb(kDominaDb) * dela;
+    const bool alemDaMinha = serie.numeros[i] > 2 && minha > 0.0 && l.potencia > razaoDb(kDominaDb) * minha;
+    return !(alemDela && !alemDaMinha);
+}
+
+void LeitorTodasCordas::refinar(Linha& linha) {
+    if (linha.refinada) return;
+    linha.refinada = true;
+    double omega = kDoisPi * linha.hertz / taxa_;
+    PontoEspectral ponto;
+    if (!refinarPico(janelada_.data(), n_, omega, ponto)) return;
+    const double hertz = omega * taxa_ / kDoisPi;
+    // Further than the grid's own error: another line pulled it away.
+    if (std::fabs(hertz - linha.hertz) > 0.5 * taxa_ / n_) return;
+    // The median of a noise periodogram lies at ln 2 of its mean.
+    const double desvio = janela_.desvioPico(ponto, linha.ruido / std::numbers::ln2) * taxa_ / kDoisPi;
+    if (!(desvio > 0.0) || !std::isfinite(desvio)) return;
+    linha.hertz = hertz;
+    linha.desvioHz = desvio;
+}
+
+bool LeitorTodasCordas::ajustarProprias(Serie& serie) {
+    std::vector<serie_parciais::Parcial> parciais;
+    for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
+        if (serie.compartilhada[i]) continue;
+        Linha& l = linhas_[std::size_t(serie.linhas[i])];
+        refinar(l);
+        parciais.push_back({serie.numeros[i], l.hertz, l.desvioHz});
+    }
+    serie.ajuste = parciais.empty() ? std::nullopt : serie_parciais::ajustar(parciais);
+    return serie.ajuste.has_value();
+}
+
 const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(EstimadorFrequencia& estimador) {
-    (void)estimador;
     esquecer();
+    if (alvos_.empty() || !estimador.somPresente()) return leituras_;
+    const std::int64_t desde = std::min(estimador.amostrasDesdeInicio(), estimador.amostrasDesdeQueda());
+    const int n = static_cast<int>(std::min<std::int64_t>(desde, EstimadorFrequencia::kMaximoAmostras));
+    if (n < kMinimoAmostras) return leituras_;
+    acharLinhas(estimador.amostrasRecentes(n), n);
+
+    // Each string's series, on its own.
+    series_.clear();
+    for (const double alvo : alvos_) {
+        series_.push_back(melhorSerie(alvo, n));
+        Serie& s = series_.back();
+        s.soa = !s.linhas.empty() && ajustarProprias(s);
+    }
+    // Together: shared lines count for none; strings that do not sound
+    // share nothing; until the sounding strings settle.
+    const double separacao = kSeparacaoResolucoes * taxa_ / n;
+    const std::size_t cordas = series_.size();
+    for (int rodada = 0; rodada < kRodadas; ++rodada) {
+        for (std::size_t c = 0; c < cordas; ++c) {
+            Serie& s = series_[c];
+            for (std::size_t i = 0; i < s.linhas.size(); ++i) {
+                bool compartilhada = false;
+                for (std::size_t o = 0; o < cordas && !compartilhada; ++o)
+                    compartilhada = o != c && series_[o].soa && compartilhadaCom(s, i, series_[o], separacao);
+                s.compartilhada[i] = compartilhada;
+            }
+        }
+        bool mudou = false;
+        std::vector<bool> soa(cordas, false);
+        for (std::size_t c = 0; c < cordas; ++c) {
+            Serie& s = series_[c];
+            bool confirmada = false;
+            for (std::size_t i = 0; i < s.linhas.size(); ++i) {
+                const Linha& l = linhas_[std::size_t(s.linhas[i])];
+                if (!s.compartilhada[i] && s.numeros[i] <= 2 && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido)
+                    confirmada = true;
+            }
+            soa[c] = confirmada && ajustarProprias(s);
+        }
+        for (std::size_t c = 0; c < cordas; ++c) {
+            if (soa[c] != series_[c].soa) mudou = true;
+            series_[c].soa = soa[c];
+        }
+        if (!mudou) break;
+    }
+    for (std::size_t c = 0; c < cordas; ++c) {
+        const Serie& s = series_[c];
+        if (!s.soa || !s.ajuste) continue;
+        const double f1 = s.ajuste->fundamental;
+        const double cents = 1200.0 * std::log2(f1 / alvos_[c]);
+        const double incerteza = 1200.0 / std::numbers::ln2 * s.ajuste->incertezaHz / f1;
+        if (std::fabs(cents) > kFaixaCents || incerteza > kIncertezaMaximaCents) continue;
+        leituras_[c] = LeituraPrecisa{f1, cents, incerteza};
+
+    }
     return leituras_;
 }

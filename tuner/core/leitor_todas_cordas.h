@@ -4,24 +4,52 @@
 //
 // A strum's strings interleave their partials (a low E's 3rd and 4th lie on
 // B3 and E4, an A's 3rd on E4 too), so no string can be read at its own
-// peak: each string's partial series (serie_parciais, with its own
-// stiffness) is found near its own target and the series are fitted
-// together, a line two strings share counting for neither. A string reads
-// only when its own partials confirm it: its fundamental or its 2nd partial
-// standing clear and shared with no other string that sounds. Muted and
-// unplayed strings read none.
+// peak. On each reading:
 //
-// It reads the estimator's newest samples since its last onset (the same
-// history and onsets as the precise reading), and costs nothing while
-// nothing sounds.
+//  - Lines. The newest samples since the last onset (at most 1.49 s) under a
+//    Hann window, transformed with twice as many points; every line standing
+//    kLinhaAcimaDb above the level around it is one candidate partial.
+//  - Series. For each string, its partial series (serie_parciais, with its
+//    own stiffness) is found up from the line near its own target (or near
+//    twice or three times it) that explains the most lines.
+//  - Together. A line claimed by two strings' series, or lying within
+//    kSeparacaoResolucoes resolution bins of another sounding string's
+//    partial, is shared: it counts for neither (two partials that close pull
+//    each other's peaks). A string sounds only while an unshared line of its
+//    own, its fundamental or its 2nd partial, stands kConfirmacaoDb clear;
+//    one that does not sound shares nothing, so the others are fitted again
+//    without it, until the set of sounding strings settles. A string that
+//    was not played finds only other strings' partials, all shared: it reads
+//    none, never a neighbour's partial; nor does a muted one, whose lines
+//    are gone.
+//  - Each sounding string reads the fundamental of the fit of its unshared
+//    partials, when that is sure within kIncertezaMaximaCents.
+//
+// It reads the estimator's history and onsets (the same as the precise
+// reading's) and takes no transform while nothing sounds.
 
 #include "tuner/core/estimador_frequencia.h"
+#include "tuner/core/serie_parciais.h"
+#include "tuner/core/transformada_real.h"
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class LeitorTodasCordas {
 public:
+    static constexpr int kMinimoAmostras = 3072;  // no reading from fewer samples since the onset
+    static constexpr double kLinhaAcimaDb = 15.0;
+    static constexpr double kConfirmacaoDb = 20.0;
+    static constexpr double kSeparacaoResolucoes = 1.5;
+    static constexpr double kIncertezaMaximaCents = 1.0;
+    static constexpr double kFaixaCents = 100.0;
+    // A line this far above another string's partials about it is not that
+    // string's (a high string's fundamental on a low string's 4th partial).
+    static constexpr double kDominaDb = 10.0;
+    static constexpr int kVizinhas = 1;  // a string's fundamental, either side of its target
+
     LeitorTodasCordas(double taxaAmostragem, double degrau);
     ~LeitorTodasCordas();
 
@@ -39,8 +67,45 @@ public:
     const std::vector<std::optional<LeituraPrecisa>>& leituras() const { return leituras_; }
 
 private:
+    struct Linha {
+        double hertz = 0.0;
+        double potencia = 0.0;  // at its peak, as the transform has it
+        double ruido = 0.0;     // the level around it
+        double desvioHz = 0.0;  // the noise's standard deviation of its frequency
+        bool refinada = false;  // hertz and desvioHz from the exact windowed spectrum
+    };
+    struct Serie {
+        std::vector<int> linhas;  // index into linhas_, one per partial found
+        std::vector<int> numeros;
+        double pontos = 0.0;      // how much it explains
+        std::optional<serie_parciais::Ajuste> ajuste;
+        std::vector<bool> compartilhada;  // per partial
+        bool soa = false;
+    };
+
+    void acharLinhas(const double* amostras, int n);
+    Serie seguirSerie(double f0, int n) const;
+    Serie melhorSerie(double alvo, int n) const;
+    // Fits `serie` from its unshared partials; false when none is left.
+    bool ajustarProprias(Serie& serie);
+    // The line's peak on the exact windowed spectrum, once: the transform's
+    // grid only starts it.
+    void refinar(Linha& linha);
+    // The strongest of the series' partials within kVizinhas of partial
+    // `numero`, other than the line `linha`; 0 when none.
+    double nivelVizinhas(const Serie& serie, int numero, int linha) const;
+    // Whether partial i of `serie` is shared with `outra` (a sounding string).
+    bool compartilhadaCom(const Serie& serie, std::size_t i, const Serie& outra, double separacao) const;
+
     double taxa_;
     double degrau_;
     std::vector<double> alvos_;
     std::vector<std::optional<LeituraPrecisa>> leituras_;
+    std::vector<Linha> linhas_;  // by frequency
+    int n_ = 0;                  // samples under the window
+    std::vector<Serie> series_;
+    JanelaHann janela_;
+    std::vector<double> janelada_;
+    std::vector<double> rascunho_;
+    std::array<std::unique_ptr<TransformadaReal>, 5> transformadas_;  // 8192 .. 32768 points (and spare)
 };

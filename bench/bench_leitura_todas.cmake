@@ -1,0 +1,2 @@
+pkg_check_modules(BENCH_TODAS_FFTW3 REQUIRED IMPORTED_TARGET fftw3)
+target_link_libraries(bench_leitura_todas PRIVATE tuner_core audio PkgConfig::BENCH_TODAS_FFTW3)

@@ -1,0 +1,147 @@
+// Every string read at once from a strum: stiff strings whose partials lie
+// on one another's (a low E's 4th on E4, an A's 3rd near it), a string
+// whose fundamental is weak, strings that were not played, and silence.
+
+#include "tests/tuner_core/som_sintetico.h"
+#include "tuner/core/estimador_frequencia.h"
+#include "tuner/core/leitor_todas_cordas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace som_sintetico;
+
+const std::vector<int> kViolao = {40, 45, 50, 55, 59, 64};
+const std::vector<int> kBaixo = {28, 33, 38, 43};
+
+struct Corda {
+    int nota = 0;
+    double cents = 0.0;      // off its note
+    double primeiroDb = 0.0;  // its fundamental this much weaker
+};
+
+// The fundamental of Som::serie at `hz` (B = 1e-4).
+double fundamental(double hz) { return hz * std::sqrt(1.0 + 1e-4); }
+
+// Per string of `notas`, every reading of the ticks (20 a second) from
+// `de` to `ate` seconds; a tick with none of a string leaves a nullopt.
+std::vector<std::vector<std::optional<double>>> ler(const Som& som, const std::vector<int>& notas, double de, double ate) {
+    EstimadorFrequencia estimador(kTaxa, kDegrau);
+    LeitorTodasCordas leitor(kTaxa, kDegrau);
+    std::vector<double> alvos;
+    for (const int nota : notas) alvos.push_back(hzDaNota(nota));
+    leitor.definirAlvos(alvos);
+    std::vector<std::vector<std::optional<double>>> leituras(notas.size());
+    const std::vector<double> x = som.capturado();
+    constexpr int kTique = 551;
+    for (std::size_t i = 0; i + kTique <= x.size(); i += kTique) {
+        estimador.acrescentar(x.data() + i, kTique);
+        const auto& agora = leitor.ler(estimador);
+        const double t = double(i + kTique) / kTaxa;
+        if (t < de || t > ate) continue;
+        for (std::size_t c = 0; c < notas.size(); ++c)
+            leituras[c].push_back(agora[c] ? std::optional<double>(agora[c]->hertz) : std::nullopt);
+    }
+    return leituras;
+}
+
+Som strum(const std::vector<Corda>& cordas, double segundos = 3.5) {
+    Som som(segundos);
+    double inicio = 0.5;
+    for (const Corda& c : cordas) {
+        som.serie(hzDaNota(c.nota) * std::exp2(c.cents / 1200.0), inicio, 6.0, 16, c.primeiroDb);
+        inicio += 0.015;
+    }
+    som.ruido(0.3);
+    return som;
+}
+
+// Within a cent on 75 % of the ticks from 0.8 s after the strum: a string
+// whose fundamental lies within a resolution bin of a lower string's
+// partial reads from its upper partials alone, or not at all.
+TEST(LeitorTodasCordas, ReadsEveryStringOfAStrumWhoseStringsShareTheirPartials) {
+    const struct {
+        const char* nome;
+        std::vector<int> notas;
+        std::vector<Corda> cordas;
+    } casos[] = {
+        {"guitar", kViolao, {{40, 7}, {45, -12}, {50, 4}, {55, -3}, {59, 15}, {64, -8}}},
+        {"guitar in tune", kViolao, {{40, 0}, {45, 0}, {50, 0}, {55, 0}, {59, 0}, {64, 0}}},
+        {"weak low E", kViolao, {{40, 5, 25.0}, {45, -6}, {50, 9}, {55, -14}, {59, 3}, {64, 11}}},
+        {"bass", kBaixo, {{28, -9}, {33, 6}, {38, 12}, {43, -4}}},
+    };
+    for (const auto& caso : casos) {
+        const auto leituras = ler(strum(caso.cordas), caso.notas, 1.3, 3.5);
+        for (std::size_t c = 0; c < caso.cordas.size(); ++c) {
+            const double verdade = fundamental(hzDaNota(caso.cordas[c].nota) * std::exp2(caso.cordas[c].cents / 1200.0));
+            int lidas = 0;
+            for (const auto& l : leituras[c]) {
+                if (!l) continue;
+                ++lidas;
+                EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << caso.nome << " string " << c;
+            }
+            EXPECT_GE(lidas, 0.75 * double(leituras[c].size())) << caso.nome << " string " << c;
+        }
+    }
+}
+
+TEST(LeitorTodasCordas, StringsNotPlayedReadNoneThoughOthersPartialsLieOnThem) {
+    // A low E alone (its 3rd and 4th on B3 and E4), with its fundamental
+    // strong or weak; the four low strings without the top two; the low E
+    // and A (the A's 3rd near E4).
+    const struct {
+        const char* nome;
+        std::vector<Corda> cordas;
+    } casos[] = {
+        {"low E", {{40, 3}}},
+        {"low E, weak fundamental", {{40, 3, 25.0}}},
+        {"four low strings", {{40, -5}, {45, 8}, {50, -2}, {55, 6}}},
+        {"E and A", {{40, 0}, {45, 0}}},
+    };
+    for (const auto& caso : casos) {
+        const auto leituras = ler(strum(caso.cordas), kViolao, 0.0, 3.5);
+        for (std::size_t c = 0; c < kViolao.size(); ++c) {
+            const bool tocada = c < caso.cordas.size();
+            int lidas = 0;
+            for (const auto& l : leituras[c]) lidas += l.has_value();
+            if (tocada)
+                EXPECT_GT(lidas, 0) << caso.nome << " string " << c;
+            else
+                EXPECT_EQ(lidas, 0) << caso.nome << " string " << c;
+        }
+    }
+}
+
+TEST(LeitorTodasCordas, ReadsNothingOnSilenceOrNoiseAndAfterEveryStringIsDamped) {
+    for (const double ruido : {0.0, 0.3, 2.0}) {
+        const auto leituras = ler(Som(3.0).ruido(ruido), kViolao, 0.0, 3.0);
+        for (const auto& corda : leituras)
+            for (const auto& l : corda) EXPECT_FALSE(l.has_value()) << "noise " << ruido;
+    }
+    // A strum stopped by a hand at 2.5 s: nothing 0.3 s later.
+    Som som = strum({{40, 0}, {45, 0}, {50, 0}, {55, 0}, {59, 0}, {64, 0}}, 4.0);
+    for (std::size_t j = static_cast<std::size_t>(2.5 * kTaxa); j < som.x.size(); ++j)
+        som.x[j] *= std::exp(-double(j - static_cast<std::size_t>(2.5 * kTaxa)) / (0.01 * kTaxa));
+    const auto leituras = ler(som, kViolao, 2.8, 4.0);
+    for (const auto& corda : leituras)
+        for (const auto& l : corda) EXPECT_FALSE(l.has_value());
+}
+
+TEST(LeitorTodasCordas, NewTargetsDropTheReadings) {
+    LeitorTodasCordas leitor(kTaxa, kDegrau);
+    leitor.definirAlvos({82.41, 110.0});
+    EstimadorFrequencia estimador(kTaxa, kDegrau);
+    const std::vector<double> x = strum({{40, 0}, {45, 0}}).capturado();
+    estimador.acrescentar(x.data(), static_cast<int>(x.size()));
+    ASSERT_TRUE(leitor.ler(estimador)[0].has_value());
+    leitor.definirAlvos({82.41, 110.0, 146.83});
+    ASSERT_EQ(leitor.leituras().size(), 3u);
+    for (const auto& l : leitor.leituras()) EXPECT_FALSE(l.has_value());
+}
+
+}  // namespace
