@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -115,6 +117,50 @@ TEST(LeitorTodasCordas, StringsNotPlayedReadNoneThoughOthersPartialsLieOnThem) {
                 EXPECT_EQ(lidas, 0) << caso.nome << " string " << c;
         }
     }
+}
+
+// A peg turned while the strum rings: the string's pitch climbs 30 cents a
+// second for a second, then holds. Its reading follows within a few cents
+// and settles on the new pitch within half a second; the others hold.
+TEST(LeitorTodasCordas, FollowsAPegTurnedWhileTheStrumRings) {
+    constexpr double kInicio = 0.5, kGiro = 1.5, kDuracao = 1.0, kCentsPorSegundo = 30.0;
+    Som som(4.5);
+    const std::vector<double> desvios = {4, -7, 9, -2, 6, -5};
+    for (std::size_t c = 1; c < kViolao.size(); ++c)
+        som.serie(hzDaNota(kViolao[c]) * std::exp2(desvios[c] / 1200.0), kInicio + 0.015 * double(c), 6.0, 16);
+    // The low E, its phase run sample by sample as its pitch climbs.
+    auto centsEm = [&](double t) { return desvios[0] + kCentsPorSegundo * std::clamp(t - kGiro, 0.0, kDuracao); };
+    std::vector<double> fase(17, 0.0);
+    for (std::size_t j = static_cast<std::size_t>(kInicio * kTaxa); j < som.x.size(); ++j) {
+        const double t = double(j) / kTaxa, desde = t - kInicio;
+        const double f1 = hzDaNota(40) * std::exp2(centsEm(t) / 1200.0);
+        for (int n = 1; n <= 16; ++n) {
+            fase[std::size_t(n)] += 2 * std::numbers::pi * n * f1 * std::sqrt(1.0 + 1e-4 * n * n) / kTaxa;
+            som.x[j] += 6.0 * kDegrau / n * std::exp(-desde * (0.3 + 0.1 * n)) * std::sin(fase[std::size_t(n)] + n);
+        }
+    }
+    som.ruido(0.3);
+    const auto leituras = ler(som, kViolao, kGiro, 4.5);
+    const double fim = desvios[0] + kCentsPorSegundo * kDuracao;
+    int seguidas = 0, lidas = 0;
+    for (std::size_t i = 0; i < leituras[0].size(); ++i) {
+        const double t = kGiro + 0.05 * double(i + 1);
+        if (!leituras[0][i]) continue;
+        const double lido = cents(*leituras[0][i], fundamental(hzDaNota(40)));
+        ++lidas;
+        if (t < kGiro + kDuracao) EXPECT_NEAR(lido, centsEm(t), 10.0) << "t=" << t;
+        if (t >= kGiro + kDuracao + 0.5) {
+            EXPECT_NEAR(lido, fim, 1.0) << "t=" << t;
+            ++seguidas;
+        }
+    }
+    EXPECT_GE(lidas, int(0.8 * double(leituras[0].size())));
+    EXPECT_GE(seguidas, 20);
+    for (std::size_t c = 1; c < kViolao.size(); ++c)
+        for (const auto& l : leituras[c])
+            if (l) {
+                EXPECT_NEAR(cents(*l, fundamental(hzDaNota(kViolao[c]))), desvios[c], 1.0) << "string " << c;
+            }
 }
 
 TEST(LeitorTodasCordas, ReadsNothingOnSilenceOrNoiseAndAfterEveryStringIsDamped) {

@@ -46,7 +46,10 @@ void LeitorTodasCordas::definirAlvos(std::vector<double> alvos) {
     esquecer();
 }
 
-void LeitorTodasCordas::esquecer() { leituras_.assign(alvos_.size(), std::nullopt); }
+void LeitorTodasCordas::esquecer() {
+    leituras_.assign(alvos_.size(), std::nullopt);
+    movimento_.assign(alvos_.size(), 0);
+}
 
 void LeitorTodasCordas::acharLinhas(const double* amostras, int n) {
     int tamanho = 8192;
@@ -237,6 +240,17 @@ void LeitorTodasCordas::refinar(Linha& linha) {
     linha.desvioHz = desvio;
 }
 
+bool LeitorTodasCordas::confirmaAjuste(const Serie& serie) const {
+    for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
+        const Linha& l = linhas_[std::size_t(serie.linhas[i])];
+        if (serie.compartilhada[i] || serie.numeros[i] > 2 || l.potencia < razaoDb(kConfirmacaoDb) * l.ruido) continue;
+        const double previsto = serie_parciais::frequencia(serie.ajuste->f0, serie.ajuste->rigidez, serie.numeros[i]);
+        const double folga = std::max(kAcordoDesvios * l.desvioHz, previsto * (std::exp2(kAcordoCents / 1200.0) - 1.0));
+        if (std::fabs(l.hertz - previsto) <= folga) return true;
+    }
+    return false;
+}
+
 bool LeitorTodasCordas::ajustarProprias(Serie& serie) {
     std::vector<serie_parciais::Parcial> parciais;
     for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
@@ -250,12 +264,39 @@ bool LeitorTodasCordas::ajustarProprias(Serie& serie) {
 }
 
 const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(EstimadorFrequencia& estimador) {
-    esquecer();
+    leituras_.assign(alvos_.size(), std::nullopt);
     if (alvos_.empty() || !estimador.somPresente()) return leituras_;
+    if (estimador.inicioNota() != inicioVisto_) {
+        inicioVisto_ = estimador.inicioNota();
+        std::fill(movimento_.begin(), movimento_.end(), 0);
+    }
     const std::int64_t desde = std::min(estimador.amostrasDesdeInicio(), estimador.amostrasDesdeQueda());
     const int n = static_cast<int>(std::min<std::int64_t>(desde, EstimadorFrequencia::kMaximoAmostras));
     if (n < kMinimoAmostras) return leituras_;
-    acharLinhas(estimador.amostrasRecentes(n), n);
+    lerJanela(estimador.amostrasRecentes(n), n, kIncertezaMaximaCents, leituras_);
+    if (n < kCurta + kCurta / 2) return leituras_;
+    // A peg turning: the long window smears the string's partials, the
+    // newest stretch does not. Where the two disagree on a few ticks in a
+    // row the string is moving, and the short one is given (also where
+    // only it reads) until they agree again.
+    lerJanela(estimador.amostrasRecentes(kCurta), kCurta, kIncertezaMovimentoCents, curtas_);
+    for (std::size_t c = 0; c < leituras_.size(); ++c) {
+        const std::optional<LeituraPrecisa>& curta = curtas_[c];
+        std::optional<LeituraPrecisa>& longa = leituras_[c];
+        if (curta && longa) {
+            const bool discordam = std::fabs(longa->cents - curta->cents) >
+                                   std::max(kMovimentoCents, 3.0 * std::hypot(longa->incerteza, curta->incerteza));
+            movimento_[c] = discordam ? movimento_[c] + 1 : 0;
+        }
+        if (curta && movimento_[c] >= kTiquesMovimento) longa = curta;
+    }
+    return leituras_;
+}
+
+void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertezaMaxima,
+                                  std::vector<std::optional<LeituraPrecisa>>& saida) {
+    saida.assign(alvos_.size(), std::nullopt);
+    acharLinhas(amostras, n);
 
     // Each string's series, on its own.
     series_.clear();
@@ -299,12 +340,11 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
     for (std::size_t c = 0; c < cordas; ++c) {
         const Serie& s = series_[c];
         if (!s.soa || !s.ajuste) continue;
+        if (!confirmaAjuste(s)) continue;
         const double f1 = s.ajuste->fundamental;
         const double cents = 1200.0 * std::log2(f1 / alvos_[c]);
         const double incerteza = 1200.0 / std::numbers::ln2 * s.ajuste->incertezaHz / f1;
-        if (std::fabs(cents) > kFaixaCents || incerteza > kIncertezaMaximaCents) continue;
-        leituras_[c] = LeituraPrecisa{f1, cents, incerteza};
-
+        if (std::fabs(cents) > kFaixaCents || incerteza > incertezaMaxima) continue;
+        saida[c] = LeituraPrecisa{f1, cents, incerteza};
     }
-    return leituras_;
 }

@@ -44,11 +44,23 @@ public:
     static constexpr double kConfirmacaoDb = 20.0;
     static constexpr double kSeparacaoResolucoes = 1.5;
     static constexpr double kIncertezaMaximaCents = 1.0;
-    static constexpr double kFaixaCents = 100.0;
+    static constexpr double kFaixaCents = 100.0;  // a string's fundamental, either side of its target
+    // The short window (0.37 s) that follows a turning peg, and how far its
+    // reading must stray from the long one's to be given instead.
+    static constexpr int kCurta = 4096;
+    static constexpr double kMovimentoCents = 1.0;
+    static constexpr int kTiquesMovimento = 3;
+    // A moving string's partials smear even in the short window: it reads
+    // less surely there.
+    static constexpr double kIncertezaMovimentoCents = 3.0;
     // A line this far above another string's partials about it is not that
     // string's (a high string's fundamental on a low string's 4th partial).
     static constexpr double kDominaDb = 10.0;
-    static constexpr int kVizinhas = 1;  // a string's fundamental, either side of its target
+    static constexpr int kVizinhas = 1;
+    // A confirming partial agrees with the fit within this many deviations,
+    // or this many cents.
+    static constexpr double kAcordoDesvios = 4.0;
+    static constexpr double kAcordoCents = 2.0;  // a string's fundamental, either side of its target
 
     LeitorTodasCordas(double taxaAmostragem, double degrau);
     ~LeitorTodasCordas();
@@ -83,11 +95,18 @@ private:
         bool soa = false;
     };
 
+    // Every string read on the newest `n` samples into `saida`.
+    void lerJanela(const double* amostras, int n, double incertezaMaxima,
+                   std::vector<std::optional<LeituraPrecisa>>& saida);
     void acharLinhas(const double* amostras, int n);
     Serie seguirSerie(double f0, int n) const;
     Serie melhorSerie(double alvo, int n) const;
     // Fits `serie` from its unshared partials; false when none is left.
     bool ajustarProprias(Serie& serie);
+    // Whether the fit agrees with a partial that confirms the string (its
+    // fundamental or 2nd partial, unshared, standing clear): a series fitted
+    // through another string's lines does not.
+    bool confirmaAjuste(const Serie& serie) const;
     // The line's peak on the exact windowed spectrum, once: the transform's
     // grid only starts it.
     void refinar(Linha& linha);
@@ -101,6 +120,9 @@ private:
     double degrau_;
     std::vector<double> alvos_;
     std::vector<std::optional<LeituraPrecisa>> leituras_;
+    std::vector<std::optional<LeituraPrecisa>> curtas_;  // on the short window
+    std::vector<int> movimento_;  // per string: ticks in a row its two windows disagreed
+    std::int64_t inicioVisto_ = -1;  // the onset the readings follow
     std::vector<Linha> linhas_;  // by frequency
     int n_ = 0;                  // samples under the window
     std::vector<Serie> series_;
