@@ -63,19 +63,22 @@ Som strum(const std::vector<Corda>& cordas, double segundos = 3.5) {
     return som;
 }
 
-// Within a cent on 75 % of the ticks from 0.8 s after the strum: a string
-// whose fundamental lies within a resolution bin of a lower string's
-// partial reads from its upper partials alone, or not at all.
+// Every reading within a cent, from 0.8 s after the strum, and most ticks
+// read where each string's fundamental or 2nd partial lies clear of the
+// others' partials. In tune, B3 and E4 lie on the low E's and the A's
+// partials (E4 = 4 x E2 = 3 x A2 within 2 cents): they may read none there,
+// never wrongly.
 TEST(LeitorTodasCordas, ReadsEveryStringOfAStrumWhoseStringsShareTheirPartials) {
     const struct {
         const char* nome;
         std::vector<int> notas;
         std::vector<Corda> cordas;
+        std::size_t claras;  // strings from the first that must read on most ticks
     } casos[] = {
-        {"guitar", kViolao, {{40, 7}, {45, -12}, {50, 4}, {55, -3}, {59, 15}, {64, -8}}},
-        {"guitar in tune", kViolao, {{40, 0}, {45, 0}, {50, 0}, {55, 0}, {59, 0}, {64, 0}}},
-        {"weak low E", kViolao, {{40, 5, 25.0}, {45, -6}, {50, 9}, {55, -14}, {59, 3}, {64, 11}}},
-        {"bass", kBaixo, {{28, -9}, {33, 6}, {38, 12}, {43, -4}}},
+        {"guitar", kViolao, {{40, 10}, {45, 12}, {50, 5}, {55, -5}, {59, -15}, {64, -6}}, 6},
+        {"guitar in tune", kViolao, {{40, 0}, {45, 0}, {50, 0}, {55, 0}, {59, 0}, {64, 0}}, 4},
+        {"weak low E", kViolao, {{40, 5, 25.0}, {45, 8}, {50, 9}, {55, -14}, {59, -12}, {64, -9}}, 6},
+        {"bass", kBaixo, {{28, -9}, {33, 6}, {38, 12}, {43, -4}}, 4},
     };
     for (const auto& caso : casos) {
         const auto leituras = ler(strum(caso.cordas), caso.notas, 1.3, 3.5);
@@ -87,7 +90,7 @@ TEST(LeitorTodasCordas, ReadsEveryStringOfAStrumWhoseStringsShareTheirPartials) 
                 ++lidas;
                 EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << caso.nome << " string " << c;
             }
-            EXPECT_GE(lidas, 0.75 * double(leituras[c].size())) << caso.nome << " string " << c;
+            if (c < caso.claras) EXPECT_GE(lidas, 0.9 * double(leituras[c].size())) << caso.nome << " string " << c;
         }
     }
 }

@@ -49,6 +49,7 @@ void LeitorTodasCordas::definirAlvos(std::vector<double> alvos) {
 void LeitorTodasCordas::esquecer() {
     leituras_.assign(alvos_.size(), std::nullopt);
     movimento_.assign(alvos_.size(), 0);
+    ultimasCurtas_.assign(alvos_.size(), std::nullopt);
 }
 
 void LeitorTodasCordas::acharLinhas(const double* amostras, int n) {
@@ -178,50 +179,21 @@ LeitorTodasCordas::Serie LeitorTodasCordas::seguirSerie(double f0, int n) const 
     return serie;
 }
 
-LeitorTodasCordas::Serie LeitorTodasCordas::melhorSerie(double alvo, int n) const {
+void LeitorTodasCordas::candidatas(double alvo, int n, std::vector<Serie>& series) const {
     const double fMinimo = alvo * std::exp2(-kFaixaCents / 1200.0);
     const double fMaximo = alvo * std::exp2(kFaixaCents / 1200.0);
-    Serie melhor;
+    series.clear();
     for (int m = 1; m <= kParciaisCandidatos; ++m) {
         const double de = m * fMinimo, ate = serie_parciais::frequencia(fMaximo, serie_parciais::kRigidezMaxima, m);
         auto it = std::lower_bound(linhas_.begin(), linhas_.end(), de, [](const Linha& l, double hz) { return l.hertz < hz; });
         for (; it != linhas_.end() && it->hertz <= ate; ++it) {
-            const double f0 = std::clamp(it->hertz / m, fMinimo, fMaximo);
-            Serie serie = seguirSerie(f0, n);
-            if (serie.pontos > melhor.pontos) melhor = std::move(serie);
+            Serie serie = seguirSerie(std::clamp(it->hertz / m, fMinimo, fMaximo), n);
+            if (serie.linhas.empty()) continue;
+            // Candidates from lines of one series find that series again.
+            const bool repetida = std::any_of(series.begin(), series.end(), [&](const Serie& s) { return s.linhas == serie.linhas; });
+            if (!repetida) series.push_back(std::move(serie));
         }
     }
-    return melhor;
-}
-
-double LeitorTodasCordas::nivelVizinhas(const Serie& serie, int numero, int linha) const {
-    double nivel = 0.0;
-    for (std::size_t j = 0; j < serie.linhas.size(); ++j)
-        if (serie.linhas[j] != linha && serie.numeros[j] != numero && std::abs(serie.numeros[j] - numero) <= kVizinhas)
-            nivel = std::max(nivel, linhas_[std::size_t(serie.linhas[j])].potencia);
-    return nivel;
-}
-
-bool LeitorTodasCordas::compartilhadaCom(const Serie& serie, std::size_t i, const Serie& outra, double separacao) const {
-    const int linha = serie.linhas[i];
-    const Linha& l = linhas_[std::size_t(linha)];
-    // The other string's partial there, if its fit puts one within the
-    // separation (a line its series took but its fit weighted out is not
-    // its own).
-    int numero = 0;
-    const double f0 = outra.ajuste->f0, b = outra.ajuste->rigidez;
-    const int k = std::max(1, static_cast<int>(std::lround(l.hertz / outra.ajuste->fundamental)));
-    for (int j = std::max(1, k - 1); j <= k + 1 && numero == 0; ++j)
-        if (std::fabs(serie_parciais::frequencia(f0, b, j) - l.hertz) < separacao) numero = j;
-    if (numero == 0) return false;
-    // A line far stronger than the other string's partials about it is
-    // this string's, unless it is far stronger than this string's own
-    // upper partials about it too (a fundamental or 2nd partial may be).
-    const double dela = nivelVizinhas(outra, numero, linha);
-    const double minha = nivelVizinhas(serie, serie.numeros[i], linha);
-    const bool alemDela = dela > 0.0 && l.potencia > razaoDb(kDominaDb) * dela;
-    const bool alemDaMinha = serie.numeros[i] > 2 && minha > 0.0 && l.potencia > razaoDb(kDominaDb) * minha;
-    return !(alemDela && !alemDaMinha);
 }
 
 void LeitorTodasCordas::refinar(Linha& linha) {
@@ -240,15 +212,38 @@ void LeitorTodasCordas::refinar(Linha& linha) {
     linha.desvioHz = desvio;
 }
 
-bool LeitorTodasCordas::confirmaAjuste(const Serie& serie) const {
+bool LeitorTodasCordas::compartilhadaCom(const Serie& serie, std::size_t i, const Serie& outra, double separacao) {
+    const int linha = serie.linhas[i];
+    const double hz = linhas_[std::size_t(linha)].hertz;
+    // The other string's fit puts a partial within the separation, or its
+    // series took the line and its fit puts that partial not far off (real
+    // strings stray from the law further up). A line its series took that
+    // its fit puts well away is another string's.
+    const double f0 = outra.ajuste->f0, b = outra.ajuste->rigidez;
+    const int k = std::max(1, static_cast<int>(std::lround(hz / outra.ajuste->fundamental)));
+    for (int j = std::max(1, k - 1); j <= k + 1; ++j)
+        if (std::fabs(serie_parciais::frequencia(f0, b, j) - hz) < separacao) return true;
+    for (std::size_t j = 0; j < outra.linhas.size(); ++j)
+        if (outra.linhas[j] == linha)
+            return std::fabs(serie_parciais::frequencia(f0, b, outra.numeros[j]) - hz) < kSeparacaoTomada * separacao;
+    return false;
+}
+
+double LeitorTodasCordas::confirmaAjuste(const Serie& serie) const {
     for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
         const Linha& l = linhas_[std::size_t(serie.linhas[i])];
         if (serie.compartilhada[i] || serie.numeros[i] > 2 || l.potencia < razaoDb(kConfirmacaoDb) * l.ruido) continue;
         const double previsto = serie_parciais::frequencia(serie.ajuste->f0, serie.ajuste->rigidez, serie.numeros[i]);
         const double folga = std::max(kAcordoDesvios * l.desvioHz, previsto * (std::exp2(kAcordoCents / 1200.0) - 1.0));
-        if (std::fabs(l.hertz - previsto) <= folga) return true;
+        if (std::fabs(l.hertz - previsto) <= folga) return l.hertz;
     }
-    return false;
+    return 0.0;
+}
+
+bool LeitorTodasCordas::linhaEm(double hertz, double tolerancia) const {
+    auto it = std::lower_bound(linhas_.begin(), linhas_.end(), hertz - tolerancia,
+                               [](const Linha& l, double hz) { return l.hertz < hz; });
+    return it != linhas_.end() && it->hertz <= hertz + tolerancia;
 }
 
 bool LeitorTodasCordas::ajustarProprias(Serie& serie) {
@@ -260,6 +255,7 @@ bool LeitorTodasCordas::ajustarProprias(Serie& serie) {
         parciais.push_back({serie.numeros[i], l.hertz, l.desvioHz});
     }
     serie.ajuste = parciais.empty() ? std::nullopt : serie_parciais::ajustar(parciais);
+    serie.proprias = std::move(parciais);
     return serie.ajuste.has_value();
 }
 
@@ -269,6 +265,7 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
     if (estimador.inicioNota() != inicioVisto_) {
         inicioVisto_ = estimador.inicioNota();
         std::fill(movimento_.begin(), movimento_.end(), 0);
+        std::fill(ultimasCurtas_.begin(), ultimasCurtas_.end(), std::nullopt);
     }
     const std::int64_t desde = std::min(estimador.amostrasDesdeInicio(), estimador.amostrasDesdeQueda());
     const int n = static_cast<int>(std::min<std::int64_t>(desde, EstimadorFrequencia::kMaximoAmostras));
@@ -278,17 +275,33 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
     // A peg turning: the long window smears the string's partials, the
     // newest stretch does not. Where the two disagree on a few ticks in a
     // row the string is moving, and the short one is given (also where
-    // only it reads) until they agree again.
+    // only it reads) until they agree again. And a string reads only while
+    // the newest stretch still holds it.
+    const std::vector<double> confirmacoes = confirmacoes_;
     lerJanela(estimador.amostrasRecentes(kCurta), kCurta, kIncertezaMovimentoCents, curtas_);
+    const double tolerancia = kBuscaCurtaResolucoes * taxa_ / kCurta;
     for (std::size_t c = 0; c < leituras_.size(); ++c) {
         const std::optional<LeituraPrecisa>& curta = curtas_[c];
         std::optional<LeituraPrecisa>& longa = leituras_[c];
+        // The short readings must run on smoothly from tick to tick: a
+        // jump is another string's partials read in the short window.
+        const bool segue = curta && ultimasCurtas_[c] && std::fabs(curta->cents - *ultimasCurtas_[c]) <= kContinuidadeCents;
+        ultimasCurtas_[c] = curta ? std::optional<double>(curta->cents) : std::nullopt;
         if (curta && longa) {
             const bool discordam = std::fabs(longa->cents - curta->cents) >
                                    std::max(kMovimentoCents, 3.0 * std::hypot(longa->incerteza, curta->incerteza));
-            movimento_[c] = discordam ? movimento_[c] + 1 : 0;
+            if (!discordam) movimento_[c] = 0;
+            else if (segue) ++movimento_[c];
         }
-        if (curta && movimento_[c] >= kTiquesMovimento) longa = curta;
+        if (movimento_[c] >= kTiquesMovimento) {
+            // Moving: the short reading where it runs on, else none (the
+            // long one lags).
+            longa = segue ? curta : std::nullopt;
+        } else if (longa && !linhaEm(confirmacoes[c], tolerancia)) {
+            // Its confirming partial has died away: the long window only
+            // remembers the string.
+            longa.reset();
+        }
     }
     return leituras_;
 }
@@ -296,55 +309,69 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
 void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertezaMaxima,
                                   std::vector<std::optional<LeituraPrecisa>>& saida) {
     saida.assign(alvos_.size(), std::nullopt);
+    confirmacoes_.assign(alvos_.size(), 0.0);
     acharLinhas(amostras, n);
 
-    // Each string's series, on its own.
-    series_.clear();
-    for (const double alvo : alvos_) {
-        series_.push_back(melhorSerie(alvo, n));
-        Serie& s = series_.back();
-        s.soa = !s.linhas.empty() && ajustarProprias(s);
-    }
-    // Together: shared lines count for none; strings that do not sound
-    // share nothing; until the sounding strings settle.
     const double separacao = kSeparacaoResolucoes * taxa_ / n;
-    const std::size_t cordas = series_.size();
-    for (int rodada = 0; rodada < kRodadas; ++rodada) {
-        for (std::size_t c = 0; c < cordas; ++c) {
-            Serie& s = series_[c];
-            for (std::size_t i = 0; i < s.linhas.size(); ++i) {
-                bool compartilhada = false;
-                for (std::size_t o = 0; o < cordas && !compartilhada; ++o)
-                    compartilhada = o != c && series_[o].soa && compartilhadaCom(s, i, series_[o], separacao);
-                s.compartilhada[i] = compartilhada;
+    const std::size_t cordas = alvos_.size();
+    series_.assign(cordas, Serie());
+    // From the lowest string up: a line a lower sounding string's fit puts
+    // a partial on is shared, and a string sounds only while an unshared
+    // fundamental or 2nd partial of its own stands clear. Of the series
+    // near its target, the one whose unshared partials explain the most
+    // wins: a lower string's partials pose as a series near many a target.
+    // A lower string is fitted before any higher one can claim its upper
+    // partials: its stiffness, from all of them, says where they lie.
+    std::vector<std::size_t> ordem(cordas);
+    for (std::size_t c = 0; c < cordas; ++c) ordem[c] = c;
+    std::stable_sort(ordem.begin(), ordem.end(), [&](std::size_t a, std::size_t b) { return alvos_[a] < alvos_[b]; });
+    auto marcar = [&](Serie& s, std::size_t c, bool soAbaixo) {
+        for (std::size_t i = 0; i < s.linhas.size(); ++i) {
+            bool compartilhada = false;
+            // What confirms a string must stand well clear of the others.
+            const double quanto = s.numeros[i] <= 2 && soAbaixo ? kSeparacaoConfirmacao * separacao : separacao;
+            for (std::size_t o = 0; o < cordas && !compartilhada; ++o) {
+                if (o == c || !series_[o].soa || (soAbaixo && alvos_[o] >= alvos_[c])) continue;
+                compartilhada = compartilhadaCom(s, i, series_[o], quanto);
             }
+            s.compartilhada[i] = compartilhada;
         }
-        bool mudou = false;
-        std::vector<bool> soa(cordas, false);
-        for (std::size_t c = 0; c < cordas; ++c) {
-            Serie& s = series_[c];
+    };
+    for (const std::size_t c : ordem) {
+        candidatas(alvos_[c], n, candidatas_);
+        double melhor = 0.0;
+        for (Serie& s : candidatas_) {
+            marcar(s, c, true);
             bool confirmada = false;
+            double pontos = 0.0;
             for (std::size_t i = 0; i < s.linhas.size(); ++i) {
+                if (s.compartilhada[i]) continue;
                 const Linha& l = linhas_[std::size_t(s.linhas[i])];
-                if (!s.compartilhada[i] && s.numeros[i] <= 2 && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido)
-                    confirmada = true;
+                if (s.numeros[i] <= 2 && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido) confirmada = true;
+                pontos += std::clamp(10.0 * std::log10(l.potencia / l.ruido) - kLinhaAcimaDb, 0.0, kSalienciaMaximaDb);
             }
-            soa[c] = confirmada && ajustarProprias(s);
+            if (!confirmada || pontos <= melhor) continue;
+            melhor = pontos;
+            series_[c] = s;
         }
-        for (std::size_t c = 0; c < cordas; ++c) {
-            if (soa[c] != series_[c].soa) mudou = true;
-            series_[c].soa = soa[c];
-        }
-        if (!mudou) break;
+        series_[c].soa = melhor > 0.0 && ajustarProprias(series_[c]);
+    }
+    // Then each sounding string without the lines the higher ones claim.
+    for (const std::size_t c : ordem) {
+        if (!series_[c].soa) continue;
+        marcar(series_[c], c, false);
+        if (!ajustarProprias(series_[c])) series_[c].soa = false;
     }
     for (std::size_t c = 0; c < cordas; ++c) {
         const Serie& s = series_[c];
         if (!s.soa || !s.ajuste) continue;
-        if (!confirmaAjuste(s)) continue;
+        const double confirmacao = confirmaAjuste(s);
+        if (confirmacao <= 0.0) continue;
         const double f1 = s.ajuste->fundamental;
         const double cents = 1200.0 * std::log2(f1 / alvos_[c]);
         const double incerteza = 1200.0 / std::numbers::ln2 * s.ajuste->incertezaHz / f1;
         if (std::fabs(cents) > kFaixaCents || incerteza > incertezaMaxima) continue;
         saida[c] = LeituraPrecisa{f1, cents, incerteza};
+        confirmacoes_[c] = confirmacao;
     }
 }

@@ -39,10 +39,12 @@
 
 class LeitorTodasCordas {
 public:
-    static constexpr int kMinimoAmostras = 3072;  // no reading from fewer samples since the onset
+    static constexpr int kMinimoAmostras = 5120;  // no reading from fewer samples since the onset (0.46 s)
     static constexpr double kLinhaAcimaDb = 15.0;
     static constexpr double kConfirmacaoDb = 20.0;
-    static constexpr double kSeparacaoResolucoes = 1.5;
+    static constexpr double kSeparacaoResolucoes = 2.0;
+    static constexpr double kSeparacaoTomada = 2.5;  // for a line the other string's series took
+    static constexpr double kSeparacaoConfirmacao = 2.0;  // for a line that confirms a string
     static constexpr double kIncertezaMaximaCents = 1.0;
     static constexpr double kFaixaCents = 100.0;  // a string's fundamental, either side of its target
     // The short window (0.37 s) that follows a turning peg, and how far its
@@ -50,13 +52,14 @@ public:
     static constexpr int kCurta = 4096;
     static constexpr double kMovimentoCents = 1.0;
     static constexpr int kTiquesMovimento = 3;
+    // A peg turns at most some 60 cents a second: 3 cents a tick.
+    static constexpr double kContinuidadeCents = 3.0;
     // A moving string's partials smear even in the short window: it reads
     // less surely there.
     static constexpr double kIncertezaMovimentoCents = 3.0;
-    // A line this far above another string's partials about it is not that
-    // string's (a high string's fundamental on a low string's 4th partial).
-    static constexpr double kDominaDb = 10.0;
-    static constexpr int kVizinhas = 1;
+    // A string still sounds while the short window holds a line within
+    // this many of its resolution bins of the partial that confirmed it.
+    static constexpr double kBuscaCurtaResolucoes = 1.5;
     // A confirming partial agrees with the fit within this many deviations,
     // or this many cents.
     static constexpr double kAcordoDesvios = 4.0;
@@ -92,6 +95,7 @@ private:
         double pontos = 0.0;      // how much it explains
         std::optional<serie_parciais::Ajuste> ajuste;
         std::vector<bool> compartilhada;  // per partial
+        std::vector<serie_parciais::Parcial> proprias;  // its unshared partials, as last fitted
         bool soa = false;
     };
 
@@ -100,32 +104,37 @@ private:
                    std::vector<std::optional<LeituraPrecisa>>& saida);
     void acharLinhas(const double* amostras, int n);
     Serie seguirSerie(double f0, int n) const;
-    Serie melhorSerie(double alvo, int n) const;
+    // Every distinct series found up from a line near `alvo` (or twice or
+    // three times it).
+    void candidatas(double alvo, int n, std::vector<Serie>& series) const;
     // Fits `serie` from its unshared partials; false when none is left.
     bool ajustarProprias(Serie& serie);
     // Whether the fit agrees with a partial that confirms the string (its
     // fundamental or 2nd partial, unshared, standing clear): a series fitted
     // through another string's lines does not.
-    bool confirmaAjuste(const Serie& serie) const;
+    // Its frequency, Hz; 0 when none agrees.
+    double confirmaAjuste(const Serie& serie) const;
+    // Whether a line of the last window read lies within `tolerancia` Hz of `hertz`.
+    bool linhaEm(double hertz, double tolerancia) const;
     // The line's peak on the exact windowed spectrum, once: the transform's
     // grid only starts it.
     void refinar(Linha& linha);
-    // The strongest of the series' partials within kVizinhas of partial
-    // `numero`, other than the line `linha`; 0 when none.
-    double nivelVizinhas(const Serie& serie, int numero, int linha) const;
     // Whether partial i of `serie` is shared with `outra` (a sounding string).
-    bool compartilhadaCom(const Serie& serie, std::size_t i, const Serie& outra, double separacao) const;
+    bool compartilhadaCom(const Serie& serie, std::size_t i, const Serie& outra, double separacao);
 
     double taxa_;
     double degrau_;
     std::vector<double> alvos_;
     std::vector<std::optional<LeituraPrecisa>> leituras_;
     std::vector<std::optional<LeituraPrecisa>> curtas_;  // on the short window
-    std::vector<int> movimento_;  // per string: ticks in a row its two windows disagreed
+    std::vector<double> confirmacoes_;  // per string read: its confirming partial, Hz
+    std::vector<int> movimento_;
+    std::vector<std::optional<double>> ultimasCurtas_;  // per string: the last tick's short reading, cents  // per string: ticks in a row its two windows disagreed
     std::int64_t inicioVisto_ = -1;  // the onset the readings follow
     std::vector<Linha> linhas_;  // by frequency
     int n_ = 0;                  // samples under the window
     std::vector<Serie> series_;
+    std::vector<Serie> candidatas_;
     JanelaHann janela_;
     std::vector<double> janelada_;
     std::vector<double> rascunho_;
