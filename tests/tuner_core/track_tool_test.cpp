@@ -346,3 +346,88 @@ TEST(TrackTool, AStringsOffsetMovesTheTargetTheNeedleAndThePreciseReading) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chord of harmonic strings (fundamental and three weaker partials each),
+// 16-bit mono at 44.1 kHz.
+void writeChordWav(const std::filesystem::path& path, const std::vector<double>& fundamentals, double seconds) {
+    constexpr int kRate = 44100;
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<double> samples(static_cast<std::size_t>(seconds * kRate));
+    const double weights[] = {0.12, 0.06, 0.04, 0.03};
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        for (std::size_t s = 0; s < fundamentals.size(); ++s)
+            for (int h = 0; h < 4; ++h)
+                samples[i] += weights[h] * std::sin(2 * std::numbers::pi * fundamentals[s] * (h + 1) * double(i) / kRate + double(s));
+    ASSERT_EQ(sf_writef_double(file, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
+    sf_close(file);
+}
+
+// Every string of the tuning on each tick, lowest first, named by its MIDI
+// note; the strings played read their cents, the others none; the closing
+// line gives each string's median; arguments it cannot take fail as others do.
+TEST(TrackTool, AllStringsPrintEveryStringOfTheTuningPerTick) {
+    test_support::TempDir dir("quindral-track");
+    const double e2 = 82.4069 * std::exp2(10.0 / 1200.0), d3 = 146.8324 * std::exp2(-6.0 / 1200.0);
+    writeChordWav(dir / "chord.wav", {e2, d3}, 4.0);
+    const std::string file = (dir / "chord.wav").string();
+    const auto result = test_support::runProcess({QUINDRAL_TRACK_EXE, file, "--todas"}, {}, 60s);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::regex tick(R"(t=(\d+\.\d{3}) n40=(\S+) n45=(\S+) n50=(\S+) n55=(\S+) n59=(\S+) n64=(\S+))");
+    const std::regex median(R"(median n40=(\S+) n45=(\S+) n50=(\S+) n55=(\S+) n59=(\S+) n64=(\S+))");
+    const std::regex value(R"(none|[+-]\d+\.\d{2})");
+    std::istringstream lines(result.output);
+    std::string line;
+    std::smatch m;
+    int ticks = 0, late = 0;
+    bool medianSeen = false;
+    while (std::getline(lines, line)) {
+        const bool isTick = std::regex_match(line, m, tick);
+        ASSERT_TRUE(isTick || std::regex_match(line, m, median)) << line;
+        ASSERT_FALSE(medianSeen) << "a line after the medians: " << line;
+        const int first = isTick ? 2 : 1;
+        for (int k = first; k < first + 6; ++k) ASSERT_TRUE(std::regex_match(m[k].str(), value)) << line;
+        for (const int k : {first + 1, first + 3, first + 4, first + 5}) EXPECT_EQ(m[k].str(), "none") << line;
+        if (!isTick) {
+            medianSeen = true;
+            EXPECT_NEAR(std::stod(m[first]), 10.0, 0.3) << line;
+            EXPECT_NEAR(std::stod(m[first + 2]), -6.0, 0.3) << line;
+            continue;
+        }
+        ++ticks;
+        if (std::stod(m[1]) < 1.5) continue;
+        ++late;
+        EXPECT_NE(m[2].str(), "none") << line;
+        EXPECT_NE(m[4].str(), "none") << line;
+    }
+    EXPECT_TRUE(medianSeen);
+    EXPECT_GE(ticks, 79);
+    EXPECT_GT(late, 40);
+
+    // The strings named lowest first, whatever the tuning's order (a
+    // ukulele's re-entrant G4 comes first in it).
+    const auto uke = test_support::runProcess({QUINDRAL_TRACK_EXE, file, "--todas", "--afinacao", "12"}, {}, 60s);
+    ASSERT_EQ(uke.exitCode, 0) << uke.output;
+    EXPECT_NE(uke.output.find("t=0.050 n60=none n64=none n67=none n69=none\n"), std::string::npos) << uke.output;
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {file, "--todas", "--corda", "1"},
+             {file, "--todas", "--tipo-sistema", "1"},
+             {file, "--todas", "--agulha-classica"},
+             {file, "--todas", "--afinacao", "999"},
+         }) {
+        std::vector<std::string> argv = {QUINDRAL_TRACK_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto bad = test_support::runProcess(argv, {}, 60s);
+        EXPECT_EQ(bad.exitCode, 2) << bad.output;
+        EXPECT_EQ(bad.output.rfind("quindral-track: ", 0), 0u) << bad.output;
+    }
+}
+
+}  // namespace
