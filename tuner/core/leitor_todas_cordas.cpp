@@ -31,6 +31,7 @@ constexpr int kParciaisCandidatos = 3;
 constexpr double kBuscaInicialCents = 25.0;
 constexpr double kBuscaMinimaResolucoes = 1.5;
 constexpr double kSalienciaMaximaDb = 30.0;
+constexpr int kImparesAte = 5;
 constexpr int kRodadas = 6;
 constexpr double kLoboLateralResolucoes = 4.0;
 constexpr double kLoboLateralDb = 25.0;  // of fitting the sounding strings again
@@ -48,8 +49,8 @@ void LeitorTodasCordas::definirAlvos(std::vector<double> alvos) {
 
 void LeitorTodasCordas::esquecer() {
     leituras_.assign(alvos_.size(), std::nullopt);
-    movimento_.assign(alvos_.size(), 0);
-    ultimasCurtas_.assign(alvos_.size(), std::nullopt);
+    movendo_.assign(alvos_.size(), false);
+    historicoCurtas_.assign(alvos_.size(), {});
 }
 
 void LeitorTodasCordas::acharLinhas(const double* amostras, int n) {
@@ -264,8 +265,8 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
     if (alvos_.empty() || !estimador.somPresente()) return leituras_;
     if (estimador.inicioNota() != inicioVisto_) {
         inicioVisto_ = estimador.inicioNota();
-        std::fill(movimento_.begin(), movimento_.end(), 0);
-        std::fill(ultimasCurtas_.begin(), ultimasCurtas_.end(), std::nullopt);
+        std::fill(movendo_.begin(), movendo_.end(), false);
+        for (auto& historico : historicoCurtas_) historico.clear();
     }
     const std::int64_t desde = std::min(estimador.amostrasDesdeInicio(), estimador.amostrasDesdeQueda());
     const int n = static_cast<int>(std::min<std::int64_t>(desde, EstimadorFrequencia::kMaximoAmostras));
@@ -283,17 +284,28 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
     for (std::size_t c = 0; c < leituras_.size(); ++c) {
         const std::optional<LeituraPrecisa>& curta = curtas_[c];
         std::optional<LeituraPrecisa>& longa = leituras_[c];
-        // The short readings must run on smoothly from tick to tick: a
-        // jump is another string's partials read in the short window.
-        const bool segue = curta && ultimasCurtas_[c] && std::fabs(curta->cents - *ultimasCurtas_[c]) <= kContinuidadeCents;
-        ultimasCurtas_[c] = curta ? std::optional<double>(curta->cents) : std::nullopt;
-        if (curta && longa) {
-            const bool discordam = std::fabs(longa->cents - curta->cents) >
+        // A turning peg shows as short readings that run on smoothly from
+        // tick to tick (a jump is another string's partials read in the
+        // short window) and move; a steady misreading in the short window
+        // does not move.
+        std::vector<std::optional<double>>& historico = historicoCurtas_[c];
+        const bool segue = curta && !historico.empty() && historico.back() &&
+                           std::fabs(curta->cents - *historico.back()) <= kContinuidadeCents;
+        historico.push_back(curta ? std::optional<double>(curta->cents) : std::nullopt);
+        if (historico.size() > std::size_t(kTiquesMovimento) + 1) historico.erase(historico.begin());
+        const bool discordam = curta && longa &&
+                               std::fabs(longa->cents - curta->cents) >
                                    std::max(kMovimentoCents, 3.0 * std::hypot(longa->incerteza, curta->incerteza));
-            if (!discordam) movimento_[c] = 0;
-            else if (segue) ++movimento_[c];
+        if (!movendo_[c]) {
+            bool seguidas = historico.size() == std::size_t(kTiquesMovimento) + 1;
+            for (std::size_t k = 0; seguidas && k < historico.size(); ++k)
+                seguidas = historico[k] && (k == 0 || std::fabs(*historico[k] - *historico[k - 1]) <= kContinuidadeCents);
+            movendo_[c] = seguidas && std::fabs(*historico.back() - *historico.front()) > kMovimentoCents &&
+                          (!longa || discordam);
+        } else if (curta && longa && !discordam) {
+            movendo_[c] = false;  // the long window has caught up
         }
-        if (movimento_[c] >= kTiquesMovimento) {
+        if (movendo_[c]) {
             // Moving: the short reading where it runs on, else none (the
             // long one lags).
             longa = segue ? curta : std::nullopt;
@@ -342,15 +354,18 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
         double melhor = 0.0;
         for (Serie& s : candidatas_) {
             marcar(s, c, true);
-            bool confirmada = false;
+            bool confirmada = false, impar = false;
             double pontos = 0.0;
             for (std::size_t i = 0; i < s.linhas.size(); ++i) {
                 if (s.compartilhada[i]) continue;
                 const Linha& l = linhas_[std::size_t(s.linhas[i])];
                 if (s.numeros[i] <= 2 && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido) confirmada = true;
+                if (s.numeros[i] <= kImparesAte && s.numeros[i] % 2 == 1) impar = true;
                 pontos += std::clamp(10.0 * std::log10(l.potencia / l.ruido) - kLinhaAcimaDb, 0.0, kSalienciaMaximaDb);
             }
-            if (!confirmada || pontos <= melhor) continue;
+            // Even partials alone are a string an octave up (DADGAD's D4
+            // under D3).
+            if (!confirmada || !impar || pontos <= melhor) continue;
             melhor = pontos;
             series_[c] = s;
         }

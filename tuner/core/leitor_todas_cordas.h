@@ -128,8 +128,9 @@ private:
     std::vector<std::optional<LeituraPrecisa>> leituras_;
     std::vector<std::optional<LeituraPrecisa>> curtas_;  // on the short window
     std::vector<double> confirmacoes_;  // per string read: its confirming partial, Hz
-    std::vector<int> movimento_;
-    std::vector<std::optional<double>> ultimasCurtas_;  // per string: the last tick's short reading, cents  // per string: ticks in a row its two windows disagreed
+    std::vector<bool> movendo_;  // per string: its peg is turning (or the long window has not caught up)
+    // Per string: its short readings of the last ticks, cents, oldest first.
+    std::vector<std::vector<std::optional<double>>> historicoCurtas_;  // per string: ticks in a row its two windows disagreed
     std::int64_t inicioVisto_ = -1;  // the onset the readings follow
     std::vector<Linha> linhas_;  // by frequency
     int n_ = 0;                  // samples under the window
