@@ -32,6 +32,7 @@ constexpr double kBuscaInicialCents = 25.0;
 constexpr double kBuscaMinimaResolucoes = 1.5;
 constexpr double kSalienciaMaximaDb = 30.0;
 constexpr int kImparesAte = 5;
+constexpr std::size_t kParciaisFixam = 4;
 constexpr int kRodadas = 6;
 constexpr double kLoboLateralResolucoes = 4.0;
 constexpr double kLoboLateralDb = 25.0;  // of fitting the sounding strings again
@@ -155,12 +156,23 @@ LeitorTodasCordas::Serie LeitorTodasCordas::seguirSerie(double f0, int n) const 
         abaixo = std::min(abaixo, 0.45 * previsto / numero);
         acima = std::min(acima, 0.45 * previsto / numero);
         // The strongest line there.
-        auto it = std::lower_bound(linhas_.begin(), linhas_.end(), previsto - abaixo,
-                                   [](const Linha& l, double hz) { return l.hertz < hz; });
-        int melhor = -1;
-        for (; it != linhas_.end() && it->hertz <= previsto + acima; ++it)
-            if (melhor < 0 || it->potencia > linhas_[std::size_t(melhor)].potencia)
-                melhor = static_cast<int>(it - linhas_.begin());
+        auto maisForte = [&](double de, double ate) {
+            auto it = std::lower_bound(linhas_.begin(), linhas_.end(), de, [](const Linha& l, double hz) { return l.hertz < hz; });
+            int melhor = -1;
+            for (; it != linhas_.end() && it->hertz <= ate; ++it)
+                if (melhor < 0 || it->potencia > linhas_[std::size_t(melhor)].potencia)
+                    melhor = static_cast<int>(it - linhas_.begin());
+            return melhor;
+        };
+        int melhor = maisForte(previsto - abaixo, previsto + acima);
+        // Two partials, one of them merged with another string's, can
+        // mislead the fit: until a few are found, a partial missing where
+        // the fit says is looked for where the lowest one found puts it.
+        if (melhor < 0 && parciais.size() >= 2 && parciais.size() < kParciaisFixam) {
+            const double harmonico = parciais.front().hertz / parciais.front().numero * numero;
+            const double largo = harmonico * (std::exp2(kBuscaInicialCents / 1200.0) - 1.0);
+            melhor = maisForte(harmonico - largo, serie_parciais::frequencia(harmonico / numero, serie_parciais::kRigidezMaxima, numero) + largo);
+        }
         if (melhor < 0) continue;
         const Linha& l = linhas_[std::size_t(melhor)];
         parciais.push_back({numero, l.hertz, l.desvioHz});
