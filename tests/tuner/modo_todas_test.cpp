@@ -110,11 +110,16 @@ TEST_F(Principal, SeletorETextosCabemEmCadaIdioma) {
         }
         EXPECT_LE(direita, seletor.width());
 
+        ASSERT_EQ(p.controles().panelFundo->geometry().topLeft(), QPoint(0, 0));
+        std::vector<std::string> vizinhos;
         for (QWidget* outro : p.controles().panelFundo->findChildren<QWidget*>()) {
             if (!outro->isVisibleTo(&p) || outro->parentWidget() != p.controles().panelFundo) continue;
-            if (outro->objectName().startsWith("imagemBackground") || outro->objectName() == "imgBraco") continue;
-            EXPECT_FALSE(outro->geometry().intersects(seletor.geometry())) << outro->objectName().toStdString();
+            if (outro->objectName() == "imagemBackground" || outro->objectName() == "imgBraco") continue;
+            vizinhos.push_back(outro->objectName().toStdString());
+            EXPECT_FALSE(outro->geometry().intersects(seletor.geometry())) << vizinhos.back();
         }
+        EXPECT_THAT(vizinhos, ::testing::IsSupersetOf({"lblTextoPonteiro", "lblTextoCorda", "panelDoubleBuffering",
+                                                       "btnAssistente", "lblDiapasao"}));
 
         auto& rotulo = *p.controles().lblTextoCorda;
         for (ModoAfinacao modo : {ModoAfinacao::automatico, ModoAfinacao::cromatico, ModoAfinacao::todas,
