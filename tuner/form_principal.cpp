@@ -20,6 +20,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/label.h"
+#include "platform/ui/look.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/picture_control.h"
 #include "platform/ui/rotate_image.h"
@@ -62,7 +63,7 @@ constexpr uint8_t kProgramaSustentado = 20;
 // The precise reading turns green within this many cents, as shown.
 constexpr double kLeituraAfinadaCents = 1.0;
 const QColor kCorLeitura(255, 255, 255);
-const QColor kCorLeituraAfinada(96, 224, 96);
+const QColor kCorLeituraAfinada(platform::ui::look::kTuned);
 
 }  // namespace
 
@@ -444,6 +445,7 @@ void TformPrincipal::mostrarLeituraPrecisa() {
 }
 
 void TformPrincipal::mostrarLeiturasCordas(const std::vector<std::optional<LeituraPrecisa>>& leituras) {
+    if (!marcasCorda_[0]) return;  // not made yet
     const Afinacao* afinacao = modo() == ModoAfinacao::todas ? afinacaoAtual() : nullptr;
     std::array<bool, 6> mostrada{};
     const int n = afinacao ? afinacao->obterNumeroCordas() : 0;

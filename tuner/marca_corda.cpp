@@ -13,8 +13,6 @@
 
 namespace {
 
-// The readout's green, so "in tune" looks the same on the keys and under the dial.
-const QColor kVerde(96, 224, 96);
 constexpr double kRaio = 4.0;
 constexpr double kSeta = 7.0;    // the arrow's width; its height is 6
 constexpr double kEspaco = 3.0;  // between the arrow and the number
@@ -50,8 +48,10 @@ void MarcaCorda::paintEvent(QPaintEvent*) {
     QPainterPath caixa;
     caixa.addRoundedRect(fora, kRaio, kRaio);
     p.fillPath(caixa, QColor(look::kWell));
+    // In tune: the readout's green, as under the dial.
     const bool afinada = sentido_ == Sentido::afinada;
-    p.setPen(QPen(afinada ? kVerde : QColor(look::kBrass), 1.0));
+    const QColor verde(look::kTuned);
+    p.setPen(QPen(afinada ? verde : QColor(look::kBrass), 1.0));
     p.drawPath(caixa);
 
     const QPointF meio = fora.center();
@@ -60,7 +60,7 @@ void MarcaCorda::paintEvent(QPaintEvent*) {
         tique.moveTo(meio + QPointF(-5.0, 0.0));
         tique.lineTo(meio + QPointF(-1.5, 3.5));
         tique.lineTo(meio + QPointF(5.0, -3.5));
-        p.setPen(QPen(kVerde, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(verde, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(tique);
         return;
     }

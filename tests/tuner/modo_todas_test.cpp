@@ -238,7 +238,7 @@ TEST_F(Principal, MarcasDesenhadasEmCadaIdioma) {
         const std::string virgula = std::string(sigla) == "en" ? "." : ",";
         EXPECT_EQ(descreverTodas(p), (std::vector<std::string>{"ok", "^3" + virgula + "4", "v12" + virgula + "0", "",
                                                                "ok", "^25" + virgula + "0"}));
-        const QColor verde(96, 224, 96), vermelho(platform::ui::look::kWarning);
+        const QColor verde(platform::ui::look::kTuned), vermelho(platform::ui::look::kWarning);
         for (int s = 0; s < 6; ++s) {
             const QRect r = p.marcaCorda(s)->geometry();
             if (s == 3) {
