@@ -20,6 +20,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/label.h"
+#include "platform/ui/look.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/picture_control.h"
 #include "platform/ui/rotate_image.h"
@@ -32,6 +33,7 @@
 #include "tuner/core/medidor_afinacao.h"
 #include "tuner/core/medidor_diapasao.h"
 #include "tuner/core/medidor_preciso.h"
+#include "tuner/marca_corda.h"
 #include "tuner/seletor_modo.h"
 #include "tunings/nota.h"
 #include "ui_TformPrincipal.h"
@@ -61,7 +63,7 @@ constexpr uint8_t kProgramaSustentado = 20;
 // The precise reading turns green within this many cents, as shown.
 constexpr double kLeituraAfinadaCents = 1.0;
 const QColor kCorLeitura(255, 255, 255);
-const QColor kCorLeituraAfinada(96, 224, 96);
+const QColor kCorLeituraAfinada(platform::ui::look::kTuned);
 
 }  // namespace
 
@@ -128,7 +130,10 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     medidor_->definirAssistenteAtivo(assistenteAtivo);
     medidorPreciso_ = std::make_unique<MedidorPreciso>(*gravador_, kTaxaAmostragem, captura_afinador::kDegrauAmostra);
     medidorPreciso_->definirAssistenteAtivo(assistenteAtivo);
-    medidorPreciso_->definirAoMedir([this] { mostrarLeituraPrecisa(); });
+    medidorPreciso_->definirAoMedir([this] {
+        mostrarLeituraPrecisa();
+        mostrarLeiturasCordas(medidorPreciso_->leiturasCordas());
+    });
     medidorPreciso_->definirAoEscolher([this](int escolha) { aoEscolherAutomatico(escolha); });
     // The precise reading takes every sample as soon as it is captured, so
     // that each tick reads the newest.
@@ -168,6 +173,7 @@ TformPrincipal::TformPrincipal(GerenciadorIdiomas& idiomas, Dependencias depende
     ui_->btnAfinacoes->assignPicture(*ui_->imgBtnAfinacoes);
     ligarControles();
     criarBotoesExtras();
+    criarMarcasCordas();
 
     // 8. Reference tones on a nylon-string guitar.
     saidaMidi_ = std::make_unique<SaidaMIDI>(dependencias_.bibliotecaMidi);
@@ -306,6 +312,16 @@ void TformPrincipal::criarBotoesExtras() {
     for (std::size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
 }
 
+void TformPrincipal::criarMarcasCordas() {
+    for (std::size_t s = 0; s < marcasCorda_.size(); ++s) {
+        auto* marca = new MarcaCorda(ui_->panelFundo);
+        marca->move(kCentrosMarcas[s] - QPoint(MarcaCorda::kLargura / 2, MarcaCorda::kAltura / 2));
+        marca->setVisible(false);
+        marca->raise();  // over the neck and the lit key
+        marcasCorda_[s] = marca;
+    }
+}
+
 void TformPrincipal::definirJanelas(platform::ui::Form* assistente, platform::ui::Form* afinacoes) {
     assistente_ = assistente;
     afinacoes_ = afinacoes;
@@ -317,7 +333,8 @@ void TformPrincipal::aplicarIdioma() {
     setCaption(idiomas_.obterTexto("geral", "nomeAplicacao"));
 
     ui_->lblTextoCorda->setCaption(texto("lblTextoCorda"));
-    seletorModo_->definirTextos({texto("lblModoCordas"), texto("lblModoAuto"), texto("lblModoCromatico")});
+    seletorModo_->definirTextos(
+        {texto("lblModoCordas"), texto("lblModoAuto"), texto("lblModoCromatico"), texto("lblModoTodas")});
     seletorModo_->setToolTip(platform::ui::toDisplayText(texto("hintModo")));
     mostrarModo();
     ui_->lblTextoPonteiro->setCaption(texto("lblTextoPonteiro"));
@@ -398,6 +415,7 @@ void TformPrincipal::esconderLeitura() {
     // Without sound there is nothing to read: no verdict, no cents.
     ui_->lblLeitura->setCaption("");
     definirAfinadaVisivel(false);
+    esconderMarcasCordas();
 }
 
 void TformPrincipal::timerTimer() {
@@ -426,6 +444,27 @@ void TformPrincipal::mostrarLeituraPrecisa() {
     ui_->lblLeitura->setFontColor(cor);
 }
 
+void TformPrincipal::mostrarLeiturasCordas(const std::vector<std::optional<LeituraPrecisa>>& leituras) {
+    if (!marcasCorda_[0]) return;  // not made yet
+    const Afinacao* afinacao = modo() == ModoAfinacao::todas ? afinacaoAtual() : nullptr;
+    std::array<bool, 6> mostrada{};
+    const int n = afinacao ? afinacao->obterNumeroCordas() : 0;
+    for (int corda = 0; corda < n && corda < static_cast<int>(leituras.size()); ++corda) {
+        const std::optional<LeituraPrecisa>& leitura = leituras[static_cast<std::size_t>(corda)];
+        if (!leitura) continue;
+        const int s = posicaoImagemCorda(corda);
+        const MarcaCorda::Conteudo c = MarcaCorda::conteudo(leitura->cents);
+        marcasCorda_[s]->mostrar(c.sentido, c.cents.empty() ? c.cents : idiomas_.numero(c.cents));
+        mostrada[s] = true;
+    }
+    for (std::size_t s = 0; s < marcasCorda_.size(); ++s) marcasCorda_[s]->setVisible(mostrada[s]);
+}
+
+void TformPrincipal::esconderMarcasCordas() {
+    for (MarcaCorda* marca : marcasCorda_)
+        if (marca) marca->setVisible(false);
+}
+
 // ---- Modes -----------------------------------------------------------------
 
 ModoAfinacao TformPrincipal::modo() const { return medidorPreciso_->modo(); }
@@ -439,6 +478,7 @@ void TformPrincipal::definirModo(ModoAfinacao modo) {
     // that a string is marked exactly when one is aimed at.
     if (!eraCromatico && modo == ModoAfinacao::cromatico) desmarcarCorda();
     medidorPreciso_->definirModo(modo);
+    esconderMarcasCordas();  // every mode starts without readings
     if (modo == ModoAfinacao::cromatico) {
         medidor_->definirAlvoLivre(std::nullopt);
         medidorPreciso_->definirAlvo(std::nullopt);
@@ -452,6 +492,7 @@ void TformPrincipal::atualizarCordasAutomaticas() {
     std::vector<double> alvos;
     if (const Afinacao* afinacao = afinacaoAtual())
         for (int k = 0; k < afinacao->obterNumeroCordas(); ++k) alvos.push_back(*medidor_->alvo(k));
+    esconderMarcasCordas();  // read from the old targets
     medidorPreciso_->definirCordas(std::move(alvos));
 }
 
@@ -475,6 +516,7 @@ void TformPrincipal::mostrarModo() {
     seletorModo_->definirModo(modo());
     const char* instrucao = modo() == ModoAfinacao::automatico  ? "lblTextoCordaAuto"
                             : modo() == ModoAfinacao::cromatico ? "lblTextoCordaCromatico"
+                            : modo() == ModoAfinacao::todas     ? "lblTextoCordaTodas"
                                                                 : "lblTextoCorda";
     ui_->lblTextoCorda->setCaption(texto(instrucao));
     mostrarAlvo();
@@ -533,6 +575,7 @@ void TformPrincipal::carregarAfinacaoAtual() {
     if (!exibivel(afinacao)) return;
     pararTomSustentado();
     desmarcarCorda();
+    esconderMarcasCordas();  // the old tuning's strings sit elsewhere
     medidor_->definirAfinacao(&afinacao);
 
     const int n = afinacao.obterNumeroCordas();
@@ -704,6 +747,7 @@ void TformPrincipal::btnAssistenteClick() {
     retomada_->parar();
     // Nothing is measured while it is open: no verdict or reading stays up.
     medidor_->esquecerVeredito();
+    esconderMarcasCordas();
     medidorPreciso_->definirAlvo(std::nullopt);
     medidorPreciso_->definirAlvo(medidor_->alvo(cordaSelecionada()));
     if (assistente_) assistente_->showModal();

@@ -29,7 +29,11 @@
 // reference tone (a click or the keys still select by hand); chromatic,
 // where no string is marked and the needle and the reading aim at the
 // equal-tempered note nearest what is played (C1 to C7), named before the
-// reading ("E2  +3 ¢ · 82.66 Hz") and under the instructions.
+// reading ("E2  +3 ¢ · 82.66 Hz") and under the instructions; all strings,
+// where one strum reads every string of the tuning at once and each string's
+// key carries a tag (MarcaCorda) of how far that string is off, refreshed at
+// every tick and cleared when the mode, the tuning or the input goes; the
+// needle and the reading stay on the string picked by hand, as with strings.
 //
 // Held reference note (the fermata switch beside the next-string button,
 // remembered in the settings): a chosen string's note sounds on a
@@ -59,7 +63,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/captura_afinador.h"
 #include "platform/ui/form.h"
@@ -73,6 +79,7 @@ class ConfiguracoesUsuario;
 class EspectroTFFT;
 class GerenciadorAfinacoes;
 class GerenciadorIdiomas;
+class MarcaCorda;
 class MedidorAfinacao;
 class MedidorDiapasao;
 class MedidorPreciso;
@@ -160,7 +167,19 @@ public:
     void definirModo(ModoAfinacao modo);
     // The mode switch, for tests.
     SeletorModo& seletorModo() const { return *seletorModo_; }
-    static constexpr QRect kGeometriaSeletorModo{454, 330, 186, 22};
+    static constexpr QRect kGeometriaSeletorModo{414, 330, 244, 22};
+
+    // All-strings mode: each string's reading, in the tuning's order (none
+    // where a string reads none), onto the tags on the keys; what the precise
+    // reading hands over after every tick. In another mode, or with no
+    // reading, the tags go.
+    void mostrarLeiturasCordas(const std::vector<std::optional<LeituraPrecisa>>& leituras);
+    // The tag on the key of slot 0..5; shown only while its string reads.
+    MarcaCorda* marcaCorda(int slot) const { return marcasCorda_.at(slot); }
+    // Where a slot's tag sits: centred on its key's shaft, between the key
+    // and the headstock (the keys are at the same places on either neck).
+    static constexpr std::array<QPoint, 6> kCentrosMarcas{
+        {{71, 177}, {73, 121}, {75, 65}, {244, 65}, {249, 122}, {255, 177}}};
 
     // User actions, as the controls and keys run them.
     void imagemCordaClick(platform::ui::PictureControl* sender);
@@ -190,6 +209,7 @@ public:
     TRecorder& gravador() { return *gravador_; }
     RetomadaCaptura& retomadaCaptura() { return *retomada_; }
     MedidorAfinacao& medidor() { return *medidor_; }
+    const MedidorPreciso& medidorPreciso() const { return *medidorPreciso_; }
     // The "take the pitch from an instrument" listening on this window's
     // capture, for the tunings chooser.
     MedidorDiapasao& medidorDiapasao() { return *medidorDiapasao_; }
@@ -235,8 +255,10 @@ private:
     void mostrarAlvo();
     // A string's reference tone's bend, cents: the concert pitch and its offset.
     double desvioReferencia(int corda) const;
-    // The tuning's string targets, for the auto mode.
+    // The tuning's string targets, for the auto and all-strings modes.
     void atualizarCordasAutomaticas();
+    void criarMarcasCordas();
+    void esconderMarcasCordas();
     // The precise reading found a string (auto) or a note (chromatic).
     void aoEscolherAutomatico(int escolha);
     void ligarControles();
@@ -269,6 +291,7 @@ private:
     std::array<platform::ui::PictureControl*, 6> imagensFimCordaSelecionada_{};
     std::array<platform::ui::PictureControl*, 6> imagensTarracha_{};
     std::array<platform::ui::PictureControl*, 10> imagensBotao_{};
+    std::array<MarcaCorda*, 6> marcasCorda_{};  // children of the form, over the neck
 
     SeletorModo* seletorModo_ = nullptr;  // owned by the window as its child
     platform::ui::Form* assistente_ = nullptr;

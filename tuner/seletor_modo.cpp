@@ -4,14 +4,23 @@
 #include "platform/ui/text.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 
-constexpr ModoAfinacao kModos[] = {ModoAfinacao::cordas, ModoAfinacao::automatico, ModoAfinacao::cromatico};
+constexpr ModoAfinacao kModos[SeletorModo::kPartes] = {ModoAfinacao::cordas, ModoAfinacao::automatico,
+                                                       ModoAfinacao::cromatico, ModoAfinacao::todas};
 constexpr double kRaio = 5.0;
+
+QFont fonteSeletor() {
+    QFont fonte(QStringLiteral("Arial"));
+    fonte.setPixelSize(11);
+    fonte.setBold(true);
+    return fonte;
+}
 
 }  // namespace
 
@@ -20,7 +29,7 @@ SeletorModo::SeletorModo(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void SeletorModo::definirTextos(const std::array<std::string, 3>& textos) {
+void SeletorModo::definirTextos(const std::array<std::string, kPartes>& textos) {
     for (std::size_t i = 0; i < textos.size(); ++i) textos_[i] = platform::ui::toQString(textos[i]);
     update();
 }
@@ -31,9 +40,17 @@ void SeletorModo::definirModo(ModoAfinacao modo) {
     update();
 }
 
+double SeletorModo::larguraTexto(int i) const {
+    return QFontMetricsF(fonteSeletor()).horizontalAdvance(textos_.at(std::size_t(i)));
+}
+
 QRectF SeletorModo::parte(int i) const {
-    const double largura = (width() - 2.0) / 3.0;
-    return QRectF(1.0 + i * largura, 1.0, largura, height() - 2.0);
+    double textos = 0.0;
+    for (int k = 0; k < kPartes; ++k) textos += larguraTexto(k);
+    const double sobra = (width() - 2.0 - textos) / kPartes;
+    double esquerda = 1.0;
+    for (int k = 0; k < i; ++k) esquerda += larguraTexto(k) + sobra;
+    return QRectF(esquerda, 1.0, larguraTexto(i) + sobra, height() - 2.0);
 }
 
 void SeletorModo::paintEvent(QPaintEvent*) {
@@ -45,11 +62,8 @@ void SeletorModo::paintEvent(QPaintEvent*) {
     caixa.addRoundedRect(fora, kRaio, kRaio);
     p.fillPath(caixa, QColor(look::kWell));
     p.setClipPath(caixa);
-    QFont fonte(QStringLiteral("Arial"));
-    fonte.setPixelSize(11);
-    fonte.setBold(true);
-    p.setFont(fonte);
-    for (int i = 0; i < 3; ++i) {
+    p.setFont(fonteSeletor());
+    for (int i = 0; i < kPartes; ++i) {
         const QRectF r = parte(i);
         const bool escolhida = kModos[i] == modo_;
         if (escolhida) {
@@ -72,7 +86,7 @@ void SeletorModo::paintEvent(QPaintEvent*) {
 
 void SeletorModo::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kPartes; ++i)
         if (parte(i).contains(event->position())) {
             definirModo(kModos[i]);
             if (aoEscolher_) aoEscolher_(kModos[i]);

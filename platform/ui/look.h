@@ -1,8 +1,9 @@
 #pragma once
 // The colours of the windows' artwork (assets/art/forms/README.md), for the
 // controls that are drawn here rather than taken from a picture: the list
-// box and the progress bar. Kept in one place so that both sit on the dark
-// wood-and-brass pictures as if they were part of them.
+// box, the progress bar, the main window's mode switch and its strings'
+// tags. Kept in one place so that they sit on the dark wood-and-brass
+// pictures as if they were part of them.
 
 #include <QColor>
 
@@ -16,5 +17,6 @@ inline constexpr QRgb kBrassDark = qRgb(138, 100, 48);
 inline constexpr QRgb kAccent = qRgb(33, 100, 173);      // the buttons' blue: selection, a meter's low part
 inline constexpr QRgb kAccentLight = qRgb(77, 148, 220);  // the tuning fork's sound waves
 inline constexpr QRgb kWarning = qRgb(205, 80, 45);      // the top of a meter: too loud
+inline constexpr QRgb kTuned = qRgb(96, 224, 96);        // a reading within a cent: in tune
 
 }  // namespace platform::ui::look

@@ -616,7 +616,7 @@ TEST_F(Principal, ModoLembradoEVoltaAsCordas) {
     escrever("quindral.ini", "[geral]\r\nidioma=English\r\nafinacaoSelecionada=0\r\ntipoSistema=0\r\nmodo=auto\r\n");
     TformPrincipal& p = mostrar();
     EXPECT_EQ(p.modo(), ModoAfinacao::automatico);
-    botao(&p.seletorModo(), QEvent::MouseButtonPress, {p.seletorModo().width() - 5, 10});
+    botao(&p.seletorModo(), QEvent::MouseButtonPress, p.seletorModo().parte(2).center().toPoint());
     EXPECT_EQ(p.modo(), ModoAfinacao::cromatico);
     botao(&p.seletorModo(), QEvent::MouseButtonPress, {5, 10});
     EXPECT_EQ(p.modo(), ModoAfinacao::cordas);
