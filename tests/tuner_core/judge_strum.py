@@ -21,19 +21,29 @@ time t. A reading's distance to a string's truth, in cents: to the range
 [min, max] of the truth (f1 and the fundamental's own peak alike) over
 [t - 0.75 s, t], 0 within it (a reading from a window of samples ending at t
 stands for some moment of it); the look-back starts no earlier than the
-string's onset, and for the steady spans no earlier than the span.
+string's onset, and for the steady spans no earlier than the span. A string
+is judged on its coverage, its steady spans and its re-pluck only while it
+is at least 2 capture steps strong (its own level in the truth file, as the
+recording holds it): high strings fade under that a few seconds after a
+strum. Every reading of a played string counts for off5 and worst.
 
 judge.jsonl: {"type": "summary", then these keys, in this order}
   group, variant       the recordings' group and clean|laptop
   recordings           recordings judged
   played, muted        strings played and muted, over the recordings
+  quiet_percent        % of the ticks of played strings from t0 + 0.8 s
+                       until td where the string is under 2 steps (not
+                       judged for coverage, steadiness or re-plucks)
   coverage_percent     (i) % of the ticks of played strings from t0 + 0.8 s
-                       until td that have a reading (target 90)
+                       until td, while at least 2 steps, that have a
+                       reading (target 90)
   steady_pairs         (recording, played string) pairs whose truth holds
-                       within 0.3 c over 0.8-2.0 s or 3.0-5.0 s after t0
+                       within 0.3 c over 0.8-2.0 s or 3.0-5.0 s after t0,
+                       with ticks there while at least 2 steps
   steady_pass_percent  (ii) % of those pairs with readings in those spans,
                        every one within 1 c of the truth (target 95)
-  steady_readings      readings of played strings in those spans
+  steady_readings      readings of played strings in those spans (while at
+                       least 2 steps)
   within_1c_percent    (ii) % of those readings within 1 c (0 with none)
   off5                 (iii) readings of played strings from t0 until td
                        5 c or more from the truth, or before the string was
@@ -50,8 +60,9 @@ judge.jsonl: {"type": "summary", then these keys, in this order}
   silence_readings     (vi) readings of any string before t0 or from
                        td + 0.3 s (target 0)
   strings              per string name (nNOTE, the MIDI note of its
-                       target): ticks, coverage_percent, steady_readings,
-                       within_1c_percent, worst_cents, as above
+                       target): ticks (judged for coverage), quiet_percent,
+                       coverage_percent, steady_readings, within_1c_percent,
+                       worst_cents, as above
 """
 
 import concurrent.futures
@@ -77,6 +88,7 @@ SILENT_AFTER = 0.3     # s after the damping
 WITHIN = 1.0           # cents
 OFF = 5.0              # cents
 FOLLOW = 0.5           # s
+MIN_LEVEL = 2.0        # capture steps: a string quieter than this is not expected to read
 
 TARGETS = dict(coverage_percent=90.0, steady_pass_percent=95.0, off5=0, repluck_late=0, muted_readings=0,
                silence_readings=0)
@@ -126,6 +138,11 @@ class String:
         self.onset = None
         self.steady = (0, 0)
         self.f1 = self.own = None  # cents from the target on the truth grid, NaN where none
+        self.steps = None          # the string's own level on the truth grid, capture steps
+
+    def loud(self, t):
+        """Whether the string is loud enough at t to be judged on."""
+        return self.steps[min(int(round(t / TRUTH_STEP)), len(self.steps) - 1)] >= MIN_LEVEL
 
 
 class Recording:
@@ -159,8 +176,9 @@ class Recording:
         for k, s in enumerate(self.strings):
             target = note_hz(s.note)
             with np.errstate(invalid="ignore"):
-                s.f1 = 1200.0 * np.log2(table[:, 1 + 2 * k] / target)
-                s.own = 1200.0 * np.log2(table[:, 2 + 2 * k] / target)
+                s.f1 = 1200.0 * np.log2(table[:, 1 + 3 * k] / target)
+                s.own = 1200.0 * np.log2(table[:, 2 + 3 * k] / target)
+            s.steps = table[:, 3 + 3 * k]
 
     def ticks(self, track):
         """[(t, {name: cents or None})] as the tool read the recording."""
@@ -212,7 +230,7 @@ def judge(track, rec):
     if silence:
         problems.append("%d readings on silence" % silence)
     for s in rec.strings:
-        f = dict(ticks=0, covered=0, steady_readings=0, within=0, off5=0, worst=None, muted_readings=0,
+        f = dict(ticks=0, covered=0, quiet=0, steady_readings=0, within=0, off5=0, worst=None, muted_readings=0,
                  pairs=0, passed=0, follow=None)
         per[s.name] = f
         if s.state == "muted":
@@ -221,14 +239,18 @@ def judge(track, rec):
                 problems.append("%s (muted) read %d times" % (s.name, f["muted_readings"]))
             continue
         spans = [(rec.onset + a, rec.onset + b) for (a, b), ok in zip(STEADY_SPANS, s.steady) if ok]
-        f["pairs"] = int(bool(spans))
-        span_ok = bool(spans)
-        span_seen = 0
+        span_ok = True
+        span_seen = span_loud = 0
         worst_at = None
         for t, r in seq:
+            loud = s.loud(t)
+            span_loud += loud and any(a - 1e-9 <= t < b - 1e-9 for a, b in spans)
             if rec.onset + COVER_FROM - 1e-9 <= t < rec.damp - 1e-9:
-                f["ticks"] += 1
-                f["covered"] += r[s.name] is not None
+                if loud:
+                    f["ticks"] += 1
+                    f["covered"] += r[s.name] is not None
+                else:
+                    f["quiet"] += 1
             v = r[s.name]
             if v is None or not (rec.onset - 1e-9 <= t < rec.damp - 1e-9):
                 continue
@@ -238,7 +260,7 @@ def judge(track, rec):
             if d is not None and (f["worst"] is None or d > f["worst"]):
                 f["worst"], worst_at = d, t
             for a, b in spans:
-                if a - 1e-9 <= t < b - 1e-9:
+                if loud and a - 1e-9 <= t < b - 1e-9:
                     ds = distance(s, v, max(t - LOOKBACK, a), t)
                     f["steady_readings"] += 1
                     span_seen += 1
@@ -246,7 +268,9 @@ def judge(track, rec):
                         f["within"] += 1
                     else:
                         span_ok = False
-        f["passed"] = int(span_ok and span_seen > 0)
+        # A pair is judged where it holds its pitch while loud enough.
+        f["pairs"] = int(span_loud > 0)
+        f["passed"] = int(f["pairs"] and span_ok and span_seen > 0)
         if s.repluck is not None:
             f["follow"] = follow_time(s, seq, rec.damp)
         cover = 100.0 * f["covered"] / f["ticks"] if f["ticks"] else 0.0
@@ -269,7 +293,7 @@ def judge(track, rec):
 def follow_time(s, seq, damp):
     """Seconds from the re-pluck to the tick from which every reading until
     the damping is within 1 c of the new truth (None: no such tick)."""
-    after = [(t, r[s.name]) for t, r in seq if s.repluck - 1e-9 <= t < damp - 1e-9]
+    after = [(t, r[s.name]) for t, r in seq if s.repluck - 1e-9 <= t < damp - 1e-9 and s.loud(t)]
     since = None
     for t, v in after:
         if v is None:
@@ -316,7 +340,9 @@ def summarise(group, variant, results):
     def figures(fs):
         ticks = sum(f["ticks"] for f in fs)
         steady = sum(f["steady_readings"] for f in fs)
-        return dict(ticks=ticks, coverage_percent=round(pct(sum(f["covered"] for f in fs), ticks), 2),
+        quiet = sum(f["quiet"] for f in fs)
+        return dict(ticks=ticks, quiet_percent=round(pct(quiet, quiet + ticks), 2),
+                    coverage_percent=round(pct(sum(f["covered"] for f in fs), ticks), 2),
                     steady_readings=steady, within_1c_percent=round(pct(sum(f["within"] for f in fs), steady), 2),
                     worst_cents=worst_of([f["worst"] for f in fs]))
 
@@ -325,7 +351,7 @@ def summarise(group, variant, results):
     followed = [v for v in follows if v is not None]
     return dict(
         type="summary", group=group, variant=variant, recordings=len(results), played=played, muted=muted,
-        coverage_percent=whole["coverage_percent"], steady_pairs=pairs,
+        quiet_percent=whole["quiet_percent"], coverage_percent=whole["coverage_percent"], steady_pairs=pairs,
         steady_pass_percent=round(pct(sum(f["passed"] for f in allf), pairs), 2),
         steady_readings=whole["steady_readings"], within_1c_percent=whole["within_1c_percent"],
         off5=sum(f["off5"] for f in allf),
@@ -344,23 +370,25 @@ def show(value, fmt):
 
 
 def print_tables(summaries):
-    print("\n%-10s %-7s %4s %7s %7s %8s %5s %7s %7s %4s %6s %7s" % (
-        "group", "variant", "recs", "cover%", "steady%", "within%", "off5", "worst", "follow", "late", "muted",
-        "silence"))
-    print("%-10s %-7s %4s %7s %7s %8s %5s %7s %7s %4s %6s %7s" % (
-        "(target)", "", "", ">=90", ">=95", "", "0", "<5", "<=0.5", "0", "0", "0"))
+    print("\n%-10s %-7s %4s %6s %7s %7s %8s %5s %7s %7s %4s %6s %7s" % (
+        "group", "variant", "recs", "quiet%", "cover%", "steady%", "within%", "off5", "worst", "follow", "late",
+        "muted", "silence"))
+    print("%-10s %-7s %4s %6s %7s %7s %8s %5s %7s %7s %4s %6s %7s" % (
+        "(target)", "", "", "", ">=90", ">=95", "", "0", "<5", "<=0.5", "0", "0", "0"))
     for s in summaries:
-        print("%-10s %-7s %4d %7.1f %7.1f %8.1f %5d %7s %7s %4d %6d %7d" % (
-            s["group"], s["variant"], s["recordings"], s["coverage_percent"], s["steady_pass_percent"],
+        print("%-10s %-7s %4d %6.1f %7.1f %7.1f %8.1f %5d %7s %7s %4d %6d %7d" % (
+            s["group"], s["variant"], s["recordings"], s["quiet_percent"], s["coverage_percent"],
+            s["steady_pass_percent"],
             s["within_1c_percent"], s["off5"], show(s["worst_cents"], "%.2f"),
             show(s["repluck_follow_max_s"], "%.2f"), s["repluck_late"], s["muted_readings"],
             s["silence_readings"]))
-    print("\n%-10s %-7s %-6s %6s %7s %8s %8s %7s" % ("group", "variant", "string", "ticks", "cover%", "steady",
-                                                     "within%", "worst"))
+    print("\n%-10s %-7s %-6s %6s %6s %7s %8s %8s %7s" % ("group", "variant", "string", "ticks", "quiet%", "cover%",
+                                                          "steady", "within%", "worst"))
     for s in summaries:
         for name, f in s["strings"].items():
-            print("%-10s %-7s %-6s %6d %7.1f %8d %8.1f %7s" % (
-                s["group"], s["variant"], name, f["ticks"], f["coverage_percent"], f["steady_readings"],
+            print("%-10s %-7s %-6s %6d %6.1f %7.1f %8d %8.1f %7s" % (
+                s["group"], s["variant"], name, f["ticks"], f["quiet_percent"], f["coverage_percent"],
+                f["steady_readings"],
                 f["within_1c_percent"], show(f["worst_cents"], "%.2f")))
 
 

@@ -6,7 +6,7 @@ captures sound (11025 Hz, 8-bit mono WAV), with what each string truly holds.
 
 Groups (all when none is named):
   strum-ks   Karplus-Strong strings with inharmonicity (reading_recordings'
-             strings: lower ones ring longer and stiffer)
+             strings, ringing twice as long: lower ones longer and stiffer)
   strum-ms   MuseScore General (Lite) guitars (programs 24-27) and basses
              (33, 34), each string rendered alone with its own pitch bend
   strum-fr3  the same from FluidR3 (other strums); none without it
@@ -43,11 +43,14 @@ for the recording, then one per string ("# string nNOTE state=... onset=...
 cents=... level_db=... repluck=... steady=A,B ..."), then a line naming the
 columns, then every 10 ms
 
-  t_seconds nNOTE nNOTE_own ... (a pair per string, lowest first)
+  t_seconds nNOTE nNOTE_own nNOTE_steps ... (three per string, lowest first)
 
-  nNOTE      the string's true fundamental at t, Hz; "none" before it is
-             struck, from the damping on, and for a muted string
-  nNOTE_own  the fundamental's own spectral peak at t (see below)
+  nNOTE        the string's true fundamental at t, Hz; "none" before it is
+               struck, from the damping on, and for a muted string
+  nNOTE_own    the fundamental's own spectral peak at t (see below)
+  nNOTE_steps  the string's own peak |amplitude| within 25 ms of t as this
+               recording holds it (through the laptop's response for
+               laptop), in 8-bit steps (1/127 of full scale)
 
 Truth. A Karplus-Strong string's is exact: the angle of its loop's pole, the
 same through a high-pass. A render's is measured on the string's own render,
@@ -94,7 +97,12 @@ REPLUCK_MOVE = (10.0, 30.0)  # cents from the first pitch
 REPLUCK_TAU = 0.005    # s: the first pluck dies as the second starts
 WEAK_DB = 25.0         # the weak string's fundamental this far down
 WEAK_ORDER = 6         # Butterworth high-pass: the second partial hardly touched
-PEAK = 0.7             # the strum's peak, full scale
+PEAK = 0.9             # the strum's peak, full scale: strummed hard, near the microphone
+# Strings let ring sustain longer than one plucked alone (each feeds the
+# others through the bridge): the reading's Karplus-Strong strings' T60s
+# (6 to 12 s) doubled. Even so the high strings fall under two capture steps
+# a few seconds after the strum; the judge reads the level columns.
+KS_SUSTAIN = 2.0
 
 TRUTH_STEP = 0.01
 TRACK_WINDOW = 0.5
@@ -135,7 +143,7 @@ class KarplusStrongSource:
         """(the string from its onset, truth(t) -> (f1, own) with t from its
         onset or None when not measured, how the truth was found)."""
         t60, stiff = sr.ks_params(note)
-        ks, y = rr.string_signal(note, detune, seconds, seed, t60=t60, stiffness=stiff)
+        ks, y = rr.string_signal(note, detune, seconds, seed, t60=KS_SUSTAIN * t60, stiffness=stiff)
         y = signal.sosfilt(rr.DC_BLOCK, y)
         return y / np.max(np.abs(y)), steady_truth(ks.mode_hz(1)), "exact"
 
@@ -253,7 +261,7 @@ class Strum:
                 y, _, how = source.string(note, detune, 0.3, seed, program, measure=False)
                 y = y * envelope_after(len(y), MUTE_RING, MUTE_TAU)
                 info.update(truth=lambda t: None, how=how)
-                mix += level * rr.placed(y, start, self.seconds)
+                info["alone"] = level * rr.placed(y, start, self.seconds)
             elif self.content == "repluck" and s == special:
                 t_re = ONSET + REPLUCK_AFTER
                 move = rng.uniform(*REPLUCK_MOVE)
@@ -262,7 +270,7 @@ class Strum:
                 y1 = y1 * envelope_after(len(y1), t_re - start, REPLUCK_TAU)
                 y2, truth2, _ = source.string(note, second, self.seconds - t_re, seed + 1, program)
                 level2 = level * 10 ** (rng.uniform(-3.0, 3.0) / 20)
-                mix += level * rr.placed(y1, start, self.seconds) + level2 * rr.placed(y2, t_re, self.seconds)
+                info["alone"] = level * rr.placed(y1, start, self.seconds) + level2 * rr.placed(y2, t_re, self.seconds)
                 info.update(repluck=t_re, cents2=second, how=how,
                             truth=lambda t, a=truth1, b=truth2, s0=start, t1=t_re: _joined(t, a, s0, b, t1))
             else:
@@ -270,11 +278,15 @@ class Strum:
                 if self.content == "weak" and s == special:
                     y = weak_fundamental(y, rr.note_hz(note) * 2 ** (detune / 1200))
                     info["weak"] = 1
-                mix += level * rr.placed(y, start, self.seconds)
+                info["alone"] = level * rr.placed(y, start, self.seconds)
                 info.update(how=how, truth=lambda t, a=truth, s0=start: a(t - s0))
+            mix += info["alone"]
             self.strings.append(info)
-        mix *= envelope_after(n, self.damp, DAMP_TAU)
-        self.mix = PEAK * mix / np.max(np.abs(mix))
+        damping = envelope_after(n, self.damp, DAMP_TAU)
+        scale = PEAK / np.max(np.abs(mix * damping))
+        self.mix = scale * mix * damping
+        for info in self.strings:
+            info["alone"] *= scale * damping
         return self
 
     def truth_columns(self):
@@ -307,6 +319,7 @@ class Strum:
         return "%s %s.wav %d %.6f %.6f %s" % (full, full, self.tuning, ONSET, self.damp, ",".join(fields))
 
     def write_truth(self, path, source, program, variant):
+        """variant: how the strings are heard, for their levels."""
         head = dict(tuning=self.tuning, onset="%.6f" % ONSET, damp="%.6f" % self.damp, content=self.content,
                     direction=self.direction, variant=variant, source=source.name,
                     program="-" if program is None else program, truth_window="%g" % TRACK_WINDOW,
@@ -320,12 +333,15 @@ class Strum:
                            "none" if info["repluck"] is None else "%.6f" % info["repluck"],
                            "%+.3f" % info["cents2"] if "cents2" in info else "none", info["weak"],
                            ",".join(str(v) for v in info["steady"]), info["how"]))
-            f.write("# t_seconds " + " ".join("n%d n%d_own" % (i["note"], i["note"]) for i in self.strings) + "\n")
+            f.write("# t_seconds " + " ".join("n%d n%d_own n%d_steps" % ((i["note"],) * 3) for i in self.strings)
+                    + "\n")
+            levels = [127.0 * rr._peak_steps(heard(info["alone"], variant), self.times) for info in self.strings]
             for k, t in enumerate(self.times):
                 cols = []
-                for info in self.strings:
+                for info, level in zip(self.strings, levels):
                     for v in (info["f1"][k], info["own"][k]):
                         cols.append("none" if math.isnan(v) else "%.6f" % v)
+                    cols.append("%.2f" % level[k])
                 f.write("%.2f %s\n" % (t, " ".join(cols)))
 
 
@@ -336,11 +352,14 @@ def _joined(t, first, start1, second, start2):
     return np.where(later, f1b, f1a), np.where(later, ownb, owna)
 
 
+def heard(x, variant):
+    return signal.sosfilt(rr.LAPTOP, x) if variant == "laptop" else x
+
+
 def write_variants(strum, out, cases, source, program):
     for variant in ("clean", "laptop"):
         rng = np.random.default_rng(zlib.crc32((strum.name + variant).encode()))
-        s = signal.sosfilt(rr.LAPTOP, strum.mix) if variant == "laptop" else strum.mix
-        s = s + rr.background(len(s), rng)
+        s = heard(strum.mix, variant) + rr.background(len(strum.mix), rng)
         full = "%s-%s" % (strum.name, variant)
         rr.write_wav(os.path.join(out, full + ".wav"), s)
         strum.write_truth(os.path.join(out, full + ".truth"), source, program, variant)
