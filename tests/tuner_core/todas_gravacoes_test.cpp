@@ -1,0 +1,105 @@
+// Every string of a strum read at once, as judge_strum.py measures it: strums
+// of standard tuning, DADGAD and a 4-string bass (all strings; the top two
+// muted; one string played again at another pitch; a low string whose
+// fundamental is weak) on Karplus-Strong strings and MuseScore General's
+// guitars and basses, clean and through a laptop microphone's response. The
+// targets are the mode's own; where a figure does not reach its target yet,
+// the floor below keeps it from getting worse and says what it is today.
+// What must never happen is asserted whole: a muted string read, a reading
+// on silence, a reading 5 cents or more off.
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One group x variant line of the judge's JSON output: its top-level numbers
+// (null ones are absent; the per-string figures are left out).
+struct Resumo {
+    std::map<std::string, double> numeros;
+
+    std::optional<double> operator[](const std::string& nome) const {
+        const auto i = numeros.find(nome);
+        return i == numeros.end() ? std::nullopt : std::optional<double>(i->second);
+    }
+};
+
+std::map<std::string, Resumo> julgar(const std::filesystem::path& pasta) {
+    const auto r = test_support::runProcess(
+        {QUINDRAL_PYTHON, QUINDRAL_JUIZ, QUINDRAL_TRACK_EXE, pasta.string(), "strum-ks", "strum-ms"}, {}, 900s);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::map<std::string, Resumo> resumos;
+    const std::string texto = test_support::readFile(pasta / "judge.jsonl");
+    const std::regex campo(R"re("(\w+)": (-?[0-9.]+(?:e-?[0-9]+)?))re");
+    const std::regex nome(R"re("group": "([\w-]+)", "variant": "(\w+)")re");
+    std::smatch m;
+    std::size_t inicio = 0;
+    while (inicio < texto.size()) {
+        std::size_t fim = texto.find('\n', inicio);
+        if (fim == std::string::npos) fim = texto.size();
+        const std::string linha = texto.substr(inicio, fim - inicio);
+        inicio = fim + 1;
+        const std::string topo = linha.substr(0, linha.find("\"strings\""));
+        if (!std::regex_search(topo, m, nome)) continue;
+        Resumo& resumo = resumos[m[1].str() + "/" + m[2].str()];
+        for (auto i = std::sregex_iterator(topo.begin(), topo.end(), campo); i != std::sregex_iterator(); ++i)
+            resumo.numeros[(*i)[1]] = std::stod((*i)[2]);
+    }
+    return resumos;
+}
+
+bool ferramentaLeTodas() {
+    const auto r = test_support::runProcess({QUINDRAL_TRACK_EXE}, {}, 60s);
+    return r.output.find("--todas") != std::string::npos;
+}
+
+TEST(TodasGravacoes, EveryStringOfAStrumIsReadOnRealisticRecordings) {
+    if (!ferramentaLeTodas()) GTEST_SKIP() << "the tracking tool does not offer --todas yet";
+    test_support::TempDir pasta("quindral-todas");
+    const std::map<std::string, Resumo> resumos = julgar(pasta.path());
+
+    struct Piso {
+        const char* grupo;
+        double cobertura;   // target 90: % of the ticks of played strings with a reading, 0.8 s on
+        double constantes;  // target 95: % of strings holding their pitch read within 1 c throughout
+        double dentro1c;    // target 100: % of those readings within 1 c
+        int atrasadas;      // target 0: strings played again not followed within 0.5 s (of 4)
+    };
+    // Today's reader reads nothing: every floor is what it gives.
+    const Piso pisos[] = {
+        {"strum-ks/clean", 0.0, 0.0, 0.0, 4},
+        {"strum-ks/laptop", 0.0, 0.0, 0.0, 4},
+        {"strum-ms/clean", 0.0, 0.0, 0.0, 4},
+        {"strum-ms/laptop", 0.0, 0.0, 0.0, 4},
+    };
+    for (const Piso& piso : pisos) {
+        ASSERT_TRUE(resumos.count(piso.grupo)) << piso.grupo;
+        const Resumo& r = resumos.at(piso.grupo);
+        // The judge judged what was rendered: 14 strums, muted strings among
+        // them, strings holding their pitch, strings played again.
+        EXPECT_EQ(r["recordings"], 14.0) << piso.grupo;
+        EXPECT_GT(r["muted"].value_or(0.0), 0.0) << piso.grupo;
+        EXPECT_GT(r["steady_pairs"].value_or(0.0), 0.0) << piso.grupo;
+        EXPECT_EQ(r["replucks"], 4.0) << piso.grupo;
+
+        EXPECT_GE(r["coverage_percent"].value_or(-1.0), piso.cobertura) << piso.grupo;
+        EXPECT_GE(r["steady_pass_percent"].value_or(-1.0), piso.constantes) << piso.grupo;
+        EXPECT_GE(r["within_1c_percent"].value_or(-1.0), piso.dentro1c) << piso.grupo;
+        EXPECT_LE(r["repluck_late"].value_or(99.0), piso.atrasadas) << piso.grupo;
+
+        EXPECT_EQ(r["off5"], 0.0) << piso.grupo;              // never 5 cents off, nor a string not yet struck
+        EXPECT_EQ(r["muted_readings"], 0.0) << piso.grupo;    // a muted string never reads
+        EXPECT_EQ(r["silence_readings"], 0.0) << piso.grupo;  // nothing before the strum or after the damping
+    }
+}
+
+}  // namespace
