@@ -124,7 +124,7 @@ public:
     // (every string damped at once), or since the start: nothing before
     // sounds now.
     std::int64_t amostrasDesdeQueda() const { return total_ - queda_; }
-    static constexpr double kQuedaDb = 20.0;
+    static constexpr double kQuedaDb = 12.0;
 
     // Samples since the last onset (or since the start).
     std::int64_t amostrasDesdeInicio() const { return total_ - inicio_; }

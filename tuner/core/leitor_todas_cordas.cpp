@@ -51,6 +51,7 @@ void LeitorTodasCordas::definirAlvos(std::vector<double> alvos) {
 void LeitorTodasCordas::esquecer() {
     leituras_.assign(alvos_.size(), std::nullopt);
     movendo_.assign(alvos_.size(), false);
+    ultimoMovimento_.assign(alvos_.size(), 0);
     historicoCurtas_.assign(alvos_.size(), {});
 }
 
@@ -293,6 +294,10 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
     const std::vector<double> confirmacoes = confirmacoes_;
     lerJanela(estimador.amostrasRecentes(kCurta), kCurta, kIncertezaMovimentoCents, curtas_);
     const double tolerancia = kBuscaCurtaResolucoes * taxa_ / kCurta;
+    const std::int64_t agora = estimador.inicioNota() + estimador.amostrasDesdeInicio();
+    std::vector<bool> presentes(leituras_.size());
+    for (std::size_t c = 0; c < leituras_.size(); ++c) presentes[c] = linhaEm(confirmacoes[c], tolerancia);
+    std::optional<std::vector<std::optional<LeituraPrecisa>>> medias;  // read when a string moves
     for (std::size_t c = 0; c < leituras_.size(); ++c) {
         const std::optional<LeituraPrecisa>& curta = curtas_[c];
         std::optional<LeituraPrecisa>& longa = leituras_[c];
@@ -308,20 +313,29 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
         const bool discordam = curta && longa &&
                                std::fabs(longa->cents - curta->cents) >
                                    std::max(kMovimentoCents, 3.0 * std::hypot(longa->incerteza, curta->incerteza));
-        if (!movendo_[c]) {
-            bool seguidas = historico.size() == std::size_t(kTiquesMovimento) + 1;
-            for (std::size_t k = 0; seguidas && k < historico.size(); ++k)
-                seguidas = historico[k] && (k == 0 || std::fabs(*historico[k] - *historico[k - 1]) <= kContinuidadeCents);
-            movendo_[c] = seguidas && std::fabs(*historico.back() - *historico.front()) > kMovimentoCents &&
-                          (!longa || discordam);
-        } else if (curta && longa && !discordam) {
-            movendo_[c] = false;  // the long window has caught up
-        }
+        bool seguidas = historico.size() == std::size_t(kTiquesMovimento) + 1;
+        for (std::size_t k = 0; seguidas && k < historico.size(); ++k)
+            seguidas = historico[k] && (k == 0 || std::fabs(*historico[k] - *historico[k - 1]) <= kContinuidadeCents);
+        const bool move = seguidas && std::fabs(*historico.back() - *historico.front()) > kMovimentoCents;
+        if (!movendo_[c] && move && (!longa || discordam)) movendo_[c] = true;
+        // Still moving: the newest short window ends here; none of the
+        // short readings before it was steady.
+        if (movendo_[c] && (move || !curta)) ultimoMovimento_[c] = agora;
+        // The long window holds no movement any more: it reads again.
+        if (movendo_[c] && agora - ultimoMovimento_[c] >= n) movendo_[c] = false;
         if (movendo_[c]) {
             // Moving: the short reading where it runs on, else none (the
-            // long one lags).
+            // long one lags); once the medium window holds no movement,
+            // its reading (surer than the short one's).
             longa = segue ? curta : std::nullopt;
-        } else if (longa && !linhaEm(confirmacoes[c], tolerancia)) {
+            if (n >= kMedia && agora - ultimoMovimento_[c] >= kMedia - kCurta) {
+                if (!medias) {
+                    medias.emplace();
+                    lerJanela(estimador.amostrasRecentes(kMedia), kMedia, kIncertezaMaximaCents, *medias);
+                }
+                if ((*medias)[c]) longa = (*medias)[c];
+            }
+        } else if (longa && !presentes[c]) {
             // Its confirming partial has died away: the long window only
             // remembers the string.
             longa.reset();

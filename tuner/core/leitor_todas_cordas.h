@@ -50,6 +50,7 @@ public:
     // The short window (0.37 s) that follows a turning peg, and how far its
     // reading must stray from the long one's to be given instead.
     static constexpr int kCurta = 4096;
+    static constexpr int kMedia = 8192;  // a moving string's, once its pitch holds
     static constexpr double kMovimentoCents = 1.0;
     static constexpr int kTiquesMovimento = 3;
     // A peg turns at most some 60 cents a second: 3 cents a tick.
@@ -128,7 +129,8 @@ private:
     std::vector<std::optional<LeituraPrecisa>> leituras_;
     std::vector<std::optional<LeituraPrecisa>> curtas_;  // on the short window
     std::vector<double> confirmacoes_;  // per string read: its confirming partial, Hz
-    std::vector<bool> movendo_;  // per string: its peg is turning (or the long window has not caught up)
+    std::vector<bool> movendo_;  // per string: its peg is turning (or the long window still holds the turn)
+    std::vector<std::int64_t> ultimoMovimento_;  // per string: sample number where it was last seen moving
     // Per string: its short readings of the last ticks, cents, oldest first.
     std::vector<std::vector<std::optional<double>>> historicoCurtas_;  // per string: ticks in a row its two windows disagreed
     std::int64_t inicioVisto_ = -1;  // the onset the readings follow
