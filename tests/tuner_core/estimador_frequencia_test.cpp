@@ -56,6 +56,20 @@ TEST(EstimadorFrequencia, NoteBeginsAtTheFrameWhoseEnergyJumps) {
     EXPECT_FALSE(estimador.estimar(110.0));
 }
 
+// However many samples come at once (more than the history holds), the
+// estimator hears what it hears block by block.
+TEST(EstimadorFrequencia, ManySamplesAtOnceAreHeardAsBlockByBlock) {
+    const std::vector<double> x = Som(4.0).ruido(0.3).corda(110.0, 1.0, 40.0).corda(110.0, 2.5, 100.0).capturado();
+    EstimadorFrequencia deUmaVez(kTaxa, kDegrau), porBlocos(kTaxa, kDegrau);
+    deUmaVez.acrescentar(x.data(), static_cast<int>(x.size()));
+    for (std::size_t de = 0; de < x.size(); de += kBloco)
+        porBlocos.acrescentar(x.data() + de, static_cast<int>(std::min<std::size_t>(kBloco, x.size() - de)));
+    EXPECT_EQ(deUmaVez.inicioNota(), porBlocos.inicioNota());
+    const auto a = deUmaVez.estimar(110.0), b = porBlocos.estimar(110.0);
+    ASSERT_TRUE(a && b);
+    EXPECT_DOUBLE_EQ(a->hertz, b->hertz);
+}
+
 TEST(EstimadorFrequencia, SteadyTonesReadToAHundredthOfACent) {
     const double borda = (163 + 0.5) * kTaxa / 16384;  // between two of the analyser's bins
     for (const double hz : {hzDaNota(28) * 1.003, borda, hzDaNota(55), hzDaNota(67) * 0.995}) {

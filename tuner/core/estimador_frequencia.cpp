@@ -101,6 +101,9 @@ void EstimadorFrequencia::reiniciar() {
 }
 
 void EstimadorFrequencia::acrescentar(const double* amostras, int quantidade) {
+    // A frame is closed on the history as it stands: so much at once would
+    // have overwritten the samples a frame's spectrum reads.
+    for (; quantidade > kQuadro; amostras += kQuadro, quantidade -= kQuadro) acrescentar(amostras, kQuadro);
     // Every sample goes in twice, kMaximoAmostras apart, so that the newest
     // kMaximoAmostras always lie side by side, ending at escrita_ + kMaximoAmostras.
     for (int i = 0; i < quantidade; ++i) {
