@@ -33,6 +33,7 @@ constexpr double kBuscaMinimaResolucoes = 1.5;
 constexpr double kSalienciaMaximaDb = 30.0;
 constexpr int kImparesAte = 5;
 constexpr std::size_t kParciaisFixam = 4;
+constexpr double kRigidezUsual = 5e-4;  // about the stiffest guitar or bass string
 constexpr int kRodadas = 6;
 constexpr double kLoboLateralResolucoes = 4.0;
 constexpr double kLoboLateralDb = 25.0;  // of fitting the sounding strings again
@@ -141,12 +142,17 @@ LeitorTodasCordas::Serie LeitorTodasCordas::seguirSerie(double f0, int n) const 
         std::optional<serie_parciais::Ajuste> ajuste;
         if (!parciais.empty()) ajuste = serie_parciais::ajustar(parciais, numero, previsao);
         if (!ajuste) previsao = {f0 * numero, 0.0};
+        // A few partials that ask for a stiffness no guitar string has hold
+        // one merged with another string's line: look where the lowest one
+        // puts this partial, wide, until more pin the series down.
+        const bool desviada = ajuste && parciais.size() < kParciaisFixam && ajuste->rigidez > kRigidezUsual;
+        if (desviada) previsao = {parciais.front().hertz / parciais.front().numero * numero, 0.0};
         const double previsto = previsao.hertz;
         if (previsto > limite) break;
         if (numero >= kParciaisAntesDeDesistir && falhas >= kFalhasSeguidas) break;
         ++falhas;
         double abaixo = kBuscaMinimaResolucoes * resolucao, acima = abaixo;
-        if (parciais.size() >= 2) {
+        if (parciais.size() >= 2 && !desviada) {
             abaixo = acima = std::max(abaixo, 4.0 * previsao.desvioHz);
         } else {
             const double largo = previsto * (std::exp2(kBuscaInicialCents / 1200.0) - 1.0);
