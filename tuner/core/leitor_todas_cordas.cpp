@@ -172,6 +172,16 @@ LeitorTodasCordas::Serie LeitorTodasCordas::seguirSerie(double f0, int n) const 
             return melhor;
         };
         int melhor = maisForte(previsto - abaixo, previsto + acima);
+        if (desviada) {
+            // Not the strongest line about the harmonic (another string's
+            // may lie there) but the nearest above it, as a stiff string's is.
+            const double usual = serie_parciais::frequencia(previsto / numero, kRigidezUsual / 4.0, numero);
+            auto it = std::lower_bound(linhas_.begin(), linhas_.end(), previsto - abaixo,
+                                       [](const Linha& l, double hz) { return l.hertz < hz; });
+            for (melhor = -1; it != linhas_.end() && it->hertz <= previsto + acima; ++it)
+                if (melhor < 0 || std::fabs(it->hertz - usual) < std::fabs(linhas_[std::size_t(melhor)].hertz - usual))
+                    melhor = static_cast<int>(it - linhas_.begin());
+        }
         // Two partials, one of them merged with another string's, can
         // mislead the fit: until a few are found, a partial missing where
         // the fit says is looked for where the lowest one found puts it.
