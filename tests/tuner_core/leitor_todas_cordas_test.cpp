@@ -90,7 +90,9 @@ TEST(LeitorTodasCordas, ReadsEveryStringOfAStrumWhoseStringsShareTheirPartials) 
                 ++lidas;
                 EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << caso.nome << " string " << c;
             }
-            if (c < caso.claras) EXPECT_GE(lidas, 0.9 * double(leituras[c].size())) << caso.nome << " string " << c;
+            if (c < caso.claras) {
+                EXPECT_GE(lidas, 0.9 * double(leituras[c].size())) << caso.nome << " string " << c;
+            }
         }
     }
 }
@@ -151,7 +153,9 @@ TEST(LeitorTodasCordas, FollowsAPegTurnedWhileTheStrumRings) {
         if (!leituras[0][i]) continue;
         const double lido = cents(*leituras[0][i], fundamental(hzDaNota(40)));
         ++lidas;
-        if (t < kGiro + kDuracao) EXPECT_NEAR(lido, centsEm(t), 10.0) << "t=" << t;
+        if (t < kGiro + kDuracao) {
+            EXPECT_NEAR(lido, centsEm(t), 10.0) << "t=" << t;
+        }
         if (t >= kGiro + kDuracao + 0.5) {
             EXPECT_NEAR(lido, fim, 1.0) << "t=" << t;
             ++seguidas;

@@ -256,18 +256,25 @@ GROUPS = {
 }
 
 
-def main(argv):
-    if len(argv) < 2 or any(g not in GROUPS for g in argv[2:]):
-        print("usage: selection_recordings.py OUT_DIR [%s...]" % "|".join(GROUPS), file=sys.stderr)
+def render_groups(argv, groups, script):
+    """The command line of a script whose groups are rendered as
+    group(cases, out_dir): argv = [script, OUT_DIR, GROUP...]; writes
+    OUT_DIR/cases.txt. The exit status."""
+    if len(argv) < 2 or any(g not in groups for g in argv[2:]):
+        print("usage: %s OUT_DIR [%s...]" % (script, "|".join(groups)), file=sys.stderr)
         return 2
     out = argv[1]
     os.makedirs(out, exist_ok=True)
     cases = []
-    for g in argv[2:] or GROUPS:
-        GROUPS[g](cases, out)
+    for g in argv[2:] or groups:
+        groups[g](cases, out)
     with open(os.path.join(out, "cases.txt"), "w") as f:
         f.write("\n".join(cases) + "\n")
     return 0
+
+
+def main(argv):
+    return render_groups(argv, GROUPS, "selection_recordings.py")
 
 
 if __name__ == "__main__":

@@ -402,17 +402,7 @@ GROUPS = {
 
 
 def main(argv):
-    if len(argv) < 2 or any(g not in GROUPS for g in argv[2:]):
-        print("usage: strum_recordings.py OUT_DIR [%s...]" % "|".join(GROUPS), file=sys.stderr)
-        return 2
-    out = argv[1]
-    os.makedirs(out, exist_ok=True)
-    cases = []
-    for g in argv[2:] or GROUPS:
-        GROUPS[g](cases, out)
-    with open(os.path.join(out, "cases.txt"), "w") as f:
-        f.write("\n".join(cases) + "\n")
-    return 0
+    return sr.render_groups(argv, GROUPS, "strum_recordings.py")
 
 
 if __name__ == "__main__":

@@ -195,7 +195,6 @@ LeitorTodasCordas::Serie LeitorTodasCordas::seguirSerie(double f0, int n) const 
         parciais.push_back({numero, l.hertz, l.desvioHz});
         serie.linhas.push_back(melhor);
         serie.numeros.push_back(numero);
-        serie.pontos += std::clamp(10.0 * std::log10(l.potencia / l.ruido) - kLinhaAcimaDb, 0.0, kSalienciaMaximaDb);
         maior = std::max(maior, l.potencia);
         falhas = 0;
     }
@@ -403,6 +402,7 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
                 const Linha& l = linhas_[std::size_t(s.linhas[i])];
                 if (s.numeros[i] <= 2 && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido) confirmada = true;
                 if (s.numeros[i] <= kImparesAte && s.numeros[i] % 2 == 1) impar = true;
+                // How far it stands above the level a line needs, up to a bound.
                 pontos += std::clamp(10.0 * std::log10(l.potencia / l.ruido) - kLinhaAcimaDb, 0.0, kSalienciaMaximaDb);
             }
             // Even partials alone are a string an octave up (DADGAD's D4

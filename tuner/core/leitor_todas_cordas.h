@@ -6,24 +6,33 @@
 // B3 and E4, an A's 3rd on E4 too), so no string can be read at its own
 // peak. On each reading:
 //
-//  - Lines. The newest samples since the last onset (at most 1.49 s) under a
-//    Hann window, transformed with twice as many points; every line standing
-//    kLinhaAcimaDb above the level around it is one candidate partial.
-//  - Series. For each string, its partial series (serie_parciais, with its
-//    own stiffness) is found up from the line near its own target (or near
-//    twice or three times it) that explains the most lines.
-//  - Together. A line claimed by two strings' series, or lying within
-//    kSeparacaoResolucoes resolution bins of another sounding string's
-//    partial, is shared: it counts for neither (two partials that close pull
-//    each other's peaks). A string sounds only while an unshared line of its
-//    own, its fundamental or its 2nd partial, stands kConfirmacaoDb clear;
-//    one that does not sound shares nothing, so the others are fitted again
-//    without it, until the set of sounding strings settles. A string that
-//    was not played finds only other strings' partials, all shared: it reads
-//    none, never a neighbour's partial; nor does a muted one, whose lines
-//    are gone.
-//  - Each sounding string reads the fundamental of the fit of its unshared
-//    partials, when that is sure within kIncertezaMaximaCents.
+//  - Lines. The newest samples since the last onset, or since a hand damped
+//    every string (at most 1.49 s), under a Hann window, transformed with
+//    twice as many points; every line standing kLinhaAcimaDb above the
+//    level around it, and not a sidelobe of a far stronger one, is a
+//    candidate partial.
+//  - Series. For each string, every series (serie_parciais, with its own
+//    stiffness) found up from a line near its target, or near twice or
+//    three times it.
+//  - Together, from the lowest string up. A line within
+//    kSeparacaoResolucoes resolution bins of a partial a lower sounding
+//    string's fit puts there is shared: it counts for neither (two partials
+//    that close pull each other's peaks). A string sounds only while an
+//    unshared line of its own, its fundamental or its 2nd partial, stands
+//    kConfirmacaoDb clear (and clear by kSeparacaoConfirmacao of the lower
+//    strings' partials), with an odd partial among its unshared ones (even
+//    ones alone are a string an octave up); of its series, the one whose
+//    unshared partials explain the most wins. Each sounding string is then
+//    fitted again without the lines the higher ones claim. A string that
+//    was not played finds only other strings' partials, all shared: it
+//    reads none, never a neighbour's partial; nor does a muted one.
+//  - Each sounding string reads the fundamental of that fit, when the fit
+//    agrees with the partial that confirmed it and is sure within
+//    kIncertezaMaximaCents, and only while the newest kCurta samples still
+//    hold that partial.
+//  - A turning peg: the newest kCurta samples are read too; a string whose
+//    short readings move smoothly away from the long one reads on them,
+//    then on kMedia samples, until the long window holds no movement.
 //
 // It reads the estimator's history and onsets (the same as the precise
 // reading's) and takes no transform while nothing sounds.
@@ -93,7 +102,6 @@ private:
     struct Serie {
         std::vector<int> linhas;  // index into linhas_, one per partial found
         std::vector<int> numeros;
-        double pontos = 0.0;      // how much it explains
         std::optional<serie_parciais::Ajuste> ajuste;
         std::vector<bool> compartilhada;  // per partial
         std::vector<serie_parciais::Parcial> proprias;  // its unshared partials, as last fitted
