@@ -97,6 +97,23 @@ TEST(LeitorTodasCordas, ReadsEveryStringOfAStrumWhoseStringsShareTheirPartials) 
     }
 }
 
+// B3 and E4 some 3 resolution bins (2 Hz) above the low E's 3rd and 4th
+// partials and standing well over them: they are heard apart, and read.
+TEST(LeitorTodasCordas, ReadsAStringWhoseFundamentalStandsOutCloseToALowerStringsPartial) {
+    const std::vector<Corda> cordas = {{40, 0}, {45, -10}, {50, 3}, {55, -4}, {59, 17}, {64, 12}};
+    const auto leituras = ler(strum(cordas), kViolao, 2.0, 3.5);
+    for (std::size_t c = 0; c < cordas.size(); ++c) {
+        const double verdade = fundamental(hzDaNota(cordas[c].nota) * std::exp2(cordas[c].cents / 1200.0));
+        int lidas = 0;
+        for (const auto& l : leituras[c]) {
+            if (!l) continue;
+            ++lidas;
+            EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << "string " << c;
+        }
+        EXPECT_GE(lidas, 0.9 * double(leituras[c].size())) << "string " << c;
+    }
+}
+
 TEST(LeitorTodasCordas, StringsNotPlayedReadNoneThoughOthersPartialsLieOnThem) {
     // A low E alone (its 3rd and 4th on B3 and E4), with its fundamental
     // strong or weak; the four low strings without the top two; the low E

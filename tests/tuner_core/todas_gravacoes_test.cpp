@@ -81,10 +81,10 @@ TEST(TodasGravacoes, EveryStringOfAStrumIsReadOnRealisticRecordings) {
     // partials of sampled notes stray from the stiff-string law, now and
     // then a lower string's partial.
     const Piso pisos[] = {
-        {"strum-ks/clean", 86.0, 86.0, 99.0, 3, 15, 4},
-        {"strum-ks/laptop", 83.0, 86.0, 99.0, 2, 15, 4},
-        {"strum-ms/clean", 77.0, 68.0, 98.0, 3, 20, 6},
-        {"strum-ms/laptop", 74.0, 64.0, 96.0, 4, 38, 5},
+        {"strum-ks/clean", 89.0, 89.0, 99.0, 3, 3, 4},
+        {"strum-ks/laptop", 86.0, 89.0, 99.0, 2, 3, 4},
+        {"strum-ms/clean", 78.0, 68.0, 98.0, 3, 16, 5},
+        {"strum-ms/laptop", 74.0, 64.0, 96.0, 4, 34, 5},
     };
     for (const Piso& piso : pisos) {
         ASSERT_TRUE(resumos.count(piso.grupo)) << piso.grupo;

@@ -205,6 +205,7 @@ LeitorTodasCordas::Serie LeitorTodasCordas::seguirSerie(double f0, int n) const 
             serie.numeros.erase(serie.numeros.begin() + static_cast<std::ptrdiff_t>(i));
         }
     serie.compartilhada.assign(serie.linhas.size(), false);
+    serie.perto.assign(serie.linhas.size(), false);
     return serie;
 }
 
@@ -258,10 +259,32 @@ bool LeitorTodasCordas::compartilhadaCom(const Serie& serie, std::size_t i, cons
     return false;
 }
 
-double LeitorTodasCordas::confirmaAjuste(const Serie& serie) const {
+bool LeitorTodasCordas::continua(const Serie& serie, std::size_t corda) const {
+    if (!anteriores_ || corda >= anteriores_->size() || !(*anteriores_)[corda]) return false;
+    if (serie.numeros.empty() || serie.numeros.front() != 1) return false;
+    const double hertz = linhas_[std::size_t(serie.linhas.front())].hertz;
+    return std::fabs(1200.0 * std::log2(hertz / (*anteriores_)[corda]->hertz)) < kContinuidadeSerieCents;
+}
+
+bool LeitorTodasCordas::confirmaDePerto(const Linha& linha, std::size_t corda) const {
+    const double vizinhanca = kDestaqueResolucoes * taxa_ / n_;
+    for (const Linha& outra : linhas_)
+        if (&outra != &linha && std::fabs(outra.hertz - linha.hertz) <= vizinhanca &&
+            outra.potencia * razaoDb(kDestaqueDb) > linha.potencia)
+            return false;
+    for (std::size_t o = 0; o < alvos_.size(); ++o) {
+        if (alvos_[o] >= alvos_[corda] || series_[o].soa) continue;
+        const double razao = alvos_[corda] / alvos_[o];
+        if (std::fabs(1200.0 * std::log2(razao / std::round(razao))) < kFaixaCents / 2.0) return false;
+    }
+    return true;
+}
+
+double LeitorTodasCordas::confirmaAjuste(const Serie& serie, std::size_t corda) const {
     for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
         const Linha& l = linhas_[std::size_t(serie.linhas[i])];
         if (serie.compartilhada[i] || serie.numeros[i] > 2 || l.potencia < razaoDb(kConfirmacaoDb) * l.ruido) continue;
+        if (serie.perto[i] && !confirmaDePerto(l, corda)) continue;
         const double previsto = serie_parciais::frequencia(serie.ajuste->f0, serie.ajuste->rigidez, serie.numeros[i]);
         const double folga = std::max(kAcordoDesvios * l.desvioHz, previsto * (std::exp2(kAcordoCents / 1200.0) - 1.0));
         if (std::fabs(l.hertz - previsto) <= folga) return l.hertz;
@@ -289,6 +312,7 @@ bool LeitorTodasCordas::ajustarProprias(Serie& serie) {
 }
 
 const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(EstimadorFrequencia& estimador) {
+    previas_ = leituras_;
     leituras_.assign(alvos_.size(), std::nullopt);
     if (alvos_.empty() || !estimador.somPresente()) return leituras_;
     if (estimador.inicioNota() != inicioVisto_) {
@@ -299,7 +323,9 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
     const std::int64_t desde = std::min(estimador.amostrasDesdeInicio(), estimador.amostrasDesdeQueda());
     const int n = static_cast<int>(std::min<std::int64_t>(desde, EstimadorFrequencia::kMaximoAmostras));
     if (n < kMinimoAmostras) return leituras_;
+    anteriores_ = &previas_;
     lerJanela(estimador.amostrasRecentes(n), n, kIncertezaMaximaCents, leituras_);
+    anteriores_ = nullptr;
     if (n < kCurta + kCurta / 2) return leituras_;
     // A peg turning: the long window smears the string's partials, the
     // newest stretch does not. Where the two disagree on a few ticks in a
@@ -380,14 +406,19 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
     std::stable_sort(ordem.begin(), ordem.end(), [&](std::size_t a, std::size_t b) { return alvos_[a] < alvos_[b]; });
     auto marcar = [&](Serie& s, std::size_t c, bool soAbaixo) {
         for (std::size_t i = 0; i < s.linhas.size(); ++i) {
-            bool compartilhada = false;
-            // What confirms a string must stand well clear of the others.
-            const double quanto = s.numeros[i] <= 2 && soAbaixo ? kSeparacaoConfirmacao * separacao : separacao;
+            bool compartilhada = false, perto = false;
+            // What confirms a string must stand well clear of the others;
+            // a fundamental close by may still (confirmaDePerto).
+            const bool confirma = s.numeros[i] <= 2 && soAbaixo;
+            const double quanto = confirma && s.numeros[i] == 2 ? kSeparacaoConfirmacao * separacao : separacao;
             for (std::size_t o = 0; o < cordas && !compartilhada; ++o) {
                 if (o == c || !series_[o].soa || (soAbaixo && alvos_[o] >= alvos_[c])) continue;
                 compartilhada = compartilhadaCom(s, i, series_[o], quanto);
+                if (confirma && s.numeros[i] == 1 && !perto)
+                    perto = compartilhadaCom(s, i, series_[o], kSeparacaoConfirmacao * separacao);
             }
             s.compartilhada[i] = compartilhada;
+            if (soAbaixo) s.perto[i] = perto && !compartilhada;
         }
     };
     for (const std::size_t c : ordem) {
@@ -407,6 +438,7 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
             }
             // Even partials alone are a string an octave up (DADGAD's D4
             // under D3).
+            if (continua(s, c)) pontos *= kContinuidadePeso;
             if (!confirmada || !impar || pontos <= melhor) continue;
             melhor = pontos;
             series_[c] = s;
@@ -422,7 +454,7 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
     for (std::size_t c = 0; c < cordas; ++c) {
         const Serie& s = series_[c];
         if (!s.soa || !s.ajuste) continue;
-        const double confirmacao = confirmaAjuste(s);
+        const double confirmacao = confirmaAjuste(s, c);
         if (confirmacao <= 0.0) continue;
         const double f1 = s.ajuste->fundamental;
         const double cents = 1200.0 * std::log2(f1 / alvos_[c]);

@@ -19,10 +19,12 @@
 //    string's fit puts there is shared: it counts for neither (two partials
 //    that close pull each other's peaks). A string sounds only while an
 //    unshared line of its own, its fundamental or its 2nd partial, stands
-//    kConfirmacaoDb clear (and clear by kSeparacaoConfirmacao of the lower
-//    strings' partials), with an odd partial among its unshared ones (even
-//    ones alone are a string an octave up); of its series, the one whose
-//    unshared partials explain the most wins. Each sounding string is then
+//    kConfirmacaoDb clear (a 2nd partial, or a fundamental that does not
+//    stand out over the lines about it, also clear by kSeparacaoConfirmacao
+//    of the lower strings' partials), with an odd partial among its
+//    unshared ones (even ones alone are a string an octave up); of its
+//    series, the one whose unshared partials explain the most wins, the one
+//    that continues the string's last reading by far. Each sounding string is then
 //    fitted again without the lines the higher ones claim. A string that
 //    was not played finds only other strings' partials, all shared: it
 //    reads none, never a neighbour's partial; nor does a muted one.
@@ -53,7 +55,18 @@ public:
     static constexpr double kConfirmacaoDb = 20.0;
     static constexpr double kSeparacaoResolucoes = 2.0;
     static constexpr double kSeparacaoTomada = 2.5;  // for a line the other string's series took
-    static constexpr double kSeparacaoConfirmacao = 2.0;  // for a line that confirms a string
+    // A 2nd partial that confirms a string must stand this much further
+    // clear of the lower strings' partials; so must a fundamental that does
+    // not stand out kDestaqueDb over every line within kDestaqueResolucoes.
+    static constexpr double kSeparacaoConfirmacao = 2.0;
+    static constexpr double kDestaqueDb = 10.0;
+    static constexpr double kDestaqueResolucoes = 6.0;
+    // Of a string's series, one whose fundamental continues its last reading
+    // (within kContinuidadeSerieCents) counts this many times its saliency:
+    // near-equal series (an octave string's under a low one's) take turns
+    // otherwise, and the reading jumps between them.
+    static constexpr double kContinuidadePeso = 3.0;
+    static constexpr double kContinuidadeSerieCents = 5.0;
     static constexpr double kIncertezaMaximaCents = 1.0;
     static constexpr double kFaixaCents = 100.0;  // a string's fundamental, either side of its target
     // The short window (0.37 s) that follows a turning peg, and how far its
@@ -104,6 +117,7 @@ private:
         std::vector<int> numeros;
         std::optional<serie_parciais::Ajuste> ajuste;
         std::vector<bool> compartilhada;  // per partial
+        std::vector<bool> perto;  // per partial: within kSeparacaoConfirmacao of a lower string's
         std::vector<serie_parciais::Parcial> proprias;  // its unshared partials, as last fitted
         bool soa = false;
     };
@@ -122,7 +136,15 @@ private:
     // fundamental or 2nd partial, unshared, standing clear): a series fitted
     // through another string's lines does not.
     // Its frequency, Hz; 0 when none agrees.
-    double confirmaAjuste(const Serie& serie) const;
+    double confirmaAjuste(const Serie& serie, std::size_t corda) const;
+    // Whether a fundamental close to a lower string's partial still confirms
+    // its string: it stands out over the lines about it, and no lower string
+    // a whole number of times under it is silent (its partials, unclaimed,
+    // would pose as this string's).
+    bool confirmaDePerto(const Linha& linha, std::size_t corda) const;
+    // Whether the series' fundamental continues the string's reading of the
+    // tick before (only while the long window is read).
+    bool continua(const Serie& serie, std::size_t corda) const;
     // Whether a line of the last window read lies within `tolerancia` Hz of `hertz`.
     bool linhaEm(double hertz, double tolerancia) const;
     // The line's peak on the exact windowed spectrum, once: the transform's
@@ -146,6 +168,9 @@ private:
     int n_ = 0;                  // samples under the window
     std::vector<Serie> series_;
     std::vector<Serie> candidatas_;
+    // The readings of the tick before, while the long window is read; else null.
+    const std::vector<std::optional<LeituraPrecisa>>* anteriores_ = nullptr;
+    std::vector<std::optional<LeituraPrecisa>> previas_;
     JanelaHann janela_;
     std::vector<double> janelada_;
     std::vector<double> rascunho_;
