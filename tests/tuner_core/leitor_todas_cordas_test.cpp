@@ -114,6 +114,23 @@ TEST(LeitorTodasCordas, ReadsAStringWhoseFundamentalStandsOutCloseToALowerString
     }
 }
 
+// B3 in tune, its partials on the low E's 3rd, 6th, 9th..., but struck far
+// harder than the low E: its lines stand far over what the low E lends
+// them, and it reads; E4, on the low E's 4th, was not played and reads none.
+TEST(LeitorTodasCordas, ReadsAStringInTuneOverALowerStringsPartialsWhereItStandsFarOverThem) {
+    Som som(3.5);
+    som.serie(hzDaNota(40), 0.5, 2.0, 16).serie(hzDaNota(59), 0.52, 8.0, 16).ruido(0.3);
+    const auto leituras = ler(som, kViolao, 1.3, 3.5);
+    int lidas = 0;
+    for (const auto& l : leituras[4]) {
+        if (!l) continue;
+        ++lidas;
+        EXPECT_NEAR(cents(*l, fundamental(hzDaNota(59))), 0.0, 1.0);
+    }
+    EXPECT_GE(lidas, 0.9 * double(leituras[4].size()));
+    for (const auto& l : leituras[5]) EXPECT_FALSE(l.has_value());
+}
+
 TEST(LeitorTodasCordas, StringsNotPlayedReadNoneThoughOthersPartialsLieOnThem) {
     // A low E alone (its 3rd and 4th on B3 and E4), with its fundamental
     // strong or weak; the four low strings without the top two; the low E

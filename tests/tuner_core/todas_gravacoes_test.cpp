@@ -77,12 +77,13 @@ TEST(TodasGravacoes, EveryStringOfAStrumIsReadOnRealisticRecordings) {
     };
     // Today's figures, a little below: a string whose fundamental and 2nd
     // partial lie on lower strings' partials (B3 and E4 on E2 and A2 when
-    // nearly in tune, DADGAD's D3 and D4 on D2) reads none, or, where the
+    // nearly in tune, DADGAD's D3 and D4 on D2) reads none unless it stands
+    // far over them, or, where the
     // partials of sampled notes stray from the stiff-string law, now and
     // then a lower string's partial.
     const Piso pisos[] = {
-        {"strum-ks/clean", 89.0, 89.0, 99.0, 3, 3, 4},
-        {"strum-ks/laptop", 86.0, 89.0, 99.0, 2, 3, 4},
+        {"strum-ks/clean", 90.0, 93.0, 99.0, 3, 3, 4},
+        {"strum-ks/laptop", 87.0, 92.0, 99.0, 2, 3, 4},
         {"strum-ms/clean", 78.0, 68.0, 98.0, 3, 16, 5},
         {"strum-ms/laptop", 74.0, 64.0, 96.0, 4, 34, 5},
     };

@@ -206,6 +206,8 @@ LeitorTodasCordas::Serie LeitorTodasCordas::seguirSerie(double f0, int n) const 
         }
     serie.compartilhada.assign(serie.linhas.size(), false);
     serie.perto.assign(serie.linhas.size(), false);
+    serie.excesso.assign(serie.linhas.size(), 0.0);
+    serie.puxaoHz.assign(serie.linhas.size(), 0.0);
     return serie;
 }
 
@@ -259,6 +261,18 @@ bool LeitorTodasCordas::compartilhadaCom(const Serie& serie, std::size_t i, cons
     return false;
 }
 
+double LeitorTodasCordas::potenciaEsperada(const Serie& outra, double hertz, double& previstoHz) const {
+    const double f0 = outra.ajuste->f0, b = outra.ajuste->rigidez;
+    int numero = std::max(1, static_cast<int>(std::lround(hertz / outra.ajuste->fundamental)));
+    for (int j = std::max(1, numero - 1); j <= numero + 1; ++j)
+        if (std::fabs(serie_parciais::frequencia(f0, b, j) - hertz) < std::fabs(serie_parciais::frequencia(f0, b, numero) - hertz)) numero = j;
+    previstoHz = serie_parciais::frequencia(f0, b, numero);
+    double maior = 0.0;
+    for (std::size_t j = 0; j < outra.linhas.size(); ++j)
+        if (std::abs(outra.numeros[j] - numero) == 1) maior = std::max(maior, linhas_[std::size_t(outra.linhas[j])].potencia);
+    return maior;
+}
+
 bool LeitorTodasCordas::continua(const Serie& serie, std::size_t corda) const {
     if (!anteriores_ || corda >= anteriores_->size() || !(*anteriores_)[corda]) return false;
     if (serie.numeros.empty() || serie.numeros.front() != 1) return false;
@@ -272,18 +286,23 @@ bool LeitorTodasCordas::confirmaDePerto(const Linha& linha, std::size_t corda) c
         if (&outra != &linha && std::fabs(outra.hertz - linha.hertz) <= vizinhanca &&
             outra.potencia * razaoDb(kDestaqueDb) > linha.potencia)
             return false;
+    return !silenciosaAbaixo(corda);
+}
+
+bool LeitorTodasCordas::silenciosaAbaixo(std::size_t corda) const {
     for (std::size_t o = 0; o < alvos_.size(); ++o) {
-        if (alvos_[o] >= alvos_[corda] || series_[o].soa) continue;
+        if (alvos_[o] >= alvos_[corda] || series_[o].lida) continue;
         const double razao = alvos_[corda] / alvos_[o];
-        if (std::fabs(1200.0 * std::log2(razao / std::round(razao))) < kFaixaCents / 2.0) return false;
+        if (std::fabs(1200.0 * std::log2(razao / std::round(razao))) < kFaixaCents / 2.0) return true;
     }
-    return true;
+    return false;
 }
 
 double LeitorTodasCordas::confirmaAjuste(const Serie& serie, std::size_t corda) const {
     for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
         const Linha& l = linhas_[std::size_t(serie.linhas[i])];
-        if (serie.compartilhada[i] || serie.numeros[i] > 2 || l.potencia < razaoDb(kConfirmacaoDb) * l.ruido) continue;
+        const bool excesso = serie.compartilhada[i] && serie.excesso[i] >= razaoDb(kExcessoDb);
+        if ((serie.compartilhada[i] && !excesso) || serie.numeros[i] > 2 || l.potencia < razaoDb(kConfirmacaoDb) * l.ruido) continue;
         if (serie.perto[i] && !confirmaDePerto(l, corda)) continue;
         const double previsto = serie_parciais::frequencia(serie.ajuste->f0, serie.ajuste->rigidez, serie.numeros[i]);
         const double folga = std::max(kAcordoDesvios * l.desvioHz, previsto * (std::exp2(kAcordoCents / 1200.0) - 1.0));
@@ -301,10 +320,11 @@ bool LeitorTodasCordas::linhaEm(double hertz, double tolerancia) const {
 bool LeitorTodasCordas::ajustarProprias(Serie& serie) {
     std::vector<serie_parciais::Parcial> parciais;
     for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
-        if (serie.compartilhada[i]) continue;
+        const bool excesso = serie.compartilhada[i] && serie.excesso[i] >= razaoDb(kExcessoApoioDb);
+        if (serie.compartilhada[i] && !excesso) continue;
         Linha& l = linhas_[std::size_t(serie.linhas[i])];
         refinar(l);
-        parciais.push_back({serie.numeros[i], l.hertz, l.desvioHz});
+        parciais.push_back({serie.numeros[i], l.hertz, excesso ? std::hypot(l.desvioHz, serie.puxaoHz[i]) : l.desvioHz});
     }
     serie.ajuste = parciais.empty() ? std::nullopt : serie_parciais::ajustar(parciais);
     serie.proprias = std::move(parciais);
@@ -419,6 +439,24 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
             }
             s.compartilhada[i] = compartilhada;
             if (soAbaixo) s.perto[i] = perto && !compartilhada;
+            if (!soAbaixo || !compartilhada) continue;
+            // How much of the line the lower strings sharing it explain:
+            // each (a string that reads) as much as its partials either
+            // side of the one there. Unknown where a string lends it a
+            // partial it does not put there, or reads none.
+            const Linha& l = linhas_[std::size_t(s.linhas[i])];
+            double esperada = 0.0, puxao = 0.0;
+            bool conhecida = true;
+            for (std::size_t o = 0; o < cordas && conhecida; ++o) {
+                if (o == c || !series_[o].soa || alvos_[o] >= alvos_[c] || !compartilhadaCom(s, i, series_[o], separacao)) continue;
+                double previsto = 0.0;
+                const double p = potenciaEsperada(series_[o], l.hertz, previsto);
+                conhecida = p > 0.0 && std::fabs(previsto - l.hertz) < separacao && series_[o].lida;
+                esperada += p;
+                puxao = std::max(puxao, std::fabs(previsto - l.hertz) * std::sqrt(p / l.potencia));
+            }
+            s.excesso[i] = conhecida && esperada > 0.0 ? l.potencia / esperada : 0.0;
+            s.puxaoHz[i] = puxao;
         }
     };
     for (const std::size_t c : ordem) {
@@ -428,9 +466,27 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
             marcar(s, c, true);
             bool confirmada = false, impar = false;
             double pontos = 0.0;
+            // A fundamental on a lower string's partial that stands far
+            // over what that string lends the line, with a 2nd or 3rd
+            // partial of its own or also over it: the string sounds there
+            // (an E4 or B3 nearly in tune), and its lines in excess count
+            // as its own. Not while a lower string a whole number of times
+            // under is silent: its unclaimed partials would be the excess.
+            bool porExcesso = false, apoio = false;
             for (std::size_t i = 0; i < s.linhas.size(); ++i) {
-                if (s.compartilhada[i]) continue;
                 const Linha& l = linhas_[std::size_t(s.linhas[i])];
+                if (s.numeros[i] == 1 && s.compartilhada[i] && s.excesso[i] >= razaoDb(kExcessoDb) && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido) porExcesso = true;
+                if ((s.numeros[i] == 2 || s.numeros[i] == 3) && (!s.compartilhada[i] || s.excesso[i] >= razaoDb(kExcessoApoioDb))) apoio = true;
+            }
+            if (!(porExcesso && apoio) || silenciosaAbaixo(c)) std::fill(s.excesso.begin(), s.excesso.end(), 0.0);
+            for (std::size_t i = 0; i < s.linhas.size(); ++i) {
+                const Linha& l = linhas_[std::size_t(s.linhas[i])];
+                if (s.compartilhada[i] && s.excesso[i] >= razaoDb(kExcessoApoioDb)) {
+                    if (s.numeros[i] <= 2 && s.excesso[i] >= razaoDb(kExcessoDb)) confirmada = true;
+                    if (s.numeros[i] <= kImparesAte && s.numeros[i] % 2 == 1) impar = true;
+                    pontos += std::clamp(10.0 * std::log10(l.potencia / l.ruido) - kLinhaAcimaDb, 0.0, kSalienciaMaximaDb);
+                }
+                if (s.compartilhada[i]) continue;
                 if (s.numeros[i] <= 2 && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido) confirmada = true;
                 if (s.numeros[i] <= kImparesAte && s.numeros[i] % 2 == 1) impar = true;
                 // How far it stands above the level a line needs, up to a bound.
@@ -444,6 +500,7 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
             series_[c] = s;
         }
         series_[c].soa = melhor > 0.0 && ajustarProprias(series_[c]);
+        series_[c].lida = series_[c].soa && confirmaAjuste(series_[c], c) > 0.0;
     }
     // Then each sounding string without the lines the higher ones claim.
     for (const std::size_t c : ordem) {

@@ -24,7 +24,11 @@
 //    of the lower strings' partials), with an odd partial among its
 //    unshared ones (even ones alone are a string an octave up); of its
 //    series, the one whose unshared partials explain the most wins, the one
-//    that continues the string's last reading by far. Each sounding string is then
+//    that continues the string's last reading by far. A string nearly in
+//    tune with a lower one's partials sounds too where its fundamental
+//    stands kExcessoDb over what that string lends the line (the lower
+//    string's partials either side of it); those lines then count as its
+//    own, their pull counted in the reading's uncertainty. Each sounding string is then
 //    fitted again without the lines the higher ones claim. A string that
 //    was not played finds only other strings' partials, all shared: it
 //    reads none, never a neighbour's partial; nor does a muted one.
@@ -65,6 +69,11 @@ public:
     // (within kContinuidadeSerieCents) counts this many times its saliency:
     // near-equal series (an octave string's under a low one's) take turns
     // otherwise, and the reading jumps between them.
+    // A string's fundamental on a lower string's partial that stands this
+    // much over what that string lends the line confirms the string, with
+    // its 2nd or 3rd partial also kExcessoApoioDb over.
+    static constexpr double kExcessoDb = 15.0;
+    static constexpr double kExcessoApoioDb = 3.0;
     static constexpr double kContinuidadePeso = 3.0;
     static constexpr double kContinuidadeSerieCents = 5.0;
     static constexpr double kIncertezaMaximaCents = 1.0;
@@ -118,8 +127,11 @@ private:
         std::optional<serie_parciais::Ajuste> ajuste;
         std::vector<bool> compartilhada;  // per partial
         std::vector<bool> perto;  // per partial: within kSeparacaoConfirmacao of a lower string's
+        std::vector<double> excesso;  // per shared partial: its power over what the lower strings explain (ratio; 0: unknown)
+        std::vector<double> puxaoHz;  // per shared partial: how far those lower strings' partials may pull it
         std::vector<serie_parciais::Parcial> proprias;  // its unshared partials, as last fitted
         bool soa = false;
+        bool lida = false;  // sounds, and its fit agreed with what confirmed it, when it was chosen
     };
 
     // Every string read on the newest `n` samples into `saida`.
@@ -139,12 +151,17 @@ private:
     double confirmaAjuste(const Serie& serie, std::size_t corda) const;
     // Whether a fundamental close to a lower string's partial still confirms
     // its string: it stands out over the lines about it, and no lower string
-    // a whole number of times under it is silent (its partials, unclaimed,
-    // would pose as this string's).
+    // a whole number of times under it is silent.
     bool confirmaDePerto(const Linha& linha, std::size_t corda) const;
     // Whether the series' fundamental continues the string's reading of the
     // tick before (only while the long window is read).
     bool continua(const Serie& serie, std::size_t corda) const;
+    // Whether a lower string a whole number of times under `corda` reads
+    // none: its partials, unclaimed, would pose as this string's.
+    bool silenciosaAbaixo(std::size_t corda) const;
+    // The power `outra` (a sounding string) may lend a line at `hertz`: its
+    // partials either side of the one there, the stronger; 0 when neither was found.
+    double potenciaEsperada(const Serie& outra, double hertz, double& previstoHz) const;
     // Whether a line of the last window read lies within `tolerancia` Hz of `hertz`.
     bool linhaEm(double hertz, double tolerancia) const;
     // The line's peak on the exact windowed spectrum, once: the transform's
