@@ -158,6 +158,22 @@ TEST(LeitorTodasCordas, StringsNotPlayedReadNoneThoughOthersPartialsLieOnThem) {
     }
 }
 
+// DADGAD with its top two strings muted, D3 far flat: early on D3 lies too
+// close to D2's 2nd partial to be read, and its 2nd and 4th partials pose
+// as a D4 of its own. They must not read as D4.
+TEST(LeitorTodasCordas, AnOctaveStringNotPlayedReadsNoneWhileTheStringUnderItCannotBeRead) {
+    const std::vector<int> dadgad = {38, 45, 50, 55, 57, 62};
+    Som som(3.5);
+    som.serie(hzDaNota(38) * std::exp2(6.3 / 1200.0), 0.5, 6.0, 16)
+        .serie(hzDaNota(45) * std::exp2(-9.2 / 1200.0), 0.52, 4.0, 16)
+        .serie(hzDaNota(50) * std::exp2(-28.8 / 1200.0), 0.53, 3.0, 16)
+        .serie(hzDaNota(55) * std::exp2(2.5 / 1200.0), 0.55, 2.0, 16)
+        .ruido(0.3);
+    const auto leituras = ler(som, dadgad, 0.0, 3.5);
+    for (const std::size_t c : {4u, 5u})
+        for (const auto& l : leituras[c]) EXPECT_FALSE(l.has_value()) << "string " << c;
+}
+
 // A peg turned while the strum rings: the string's pitch climbs 30 cents a
 // second for a second, then holds. Its reading follows within a few cents
 // and settles on the new pitch within half a second; the others hold.

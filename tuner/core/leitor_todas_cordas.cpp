@@ -289,6 +289,23 @@ bool LeitorTodasCordas::confirmaDePerto(const Linha& linha, std::size_t corda) c
     return !silenciosaAbaixo(corda);
 }
 
+bool LeitorTodasCordas::deCordaSemLeitura(double hertz, int numero, std::size_t corda,
+                                          const std::vector<std::optional<LeituraPrecisa>>& lidas,
+                                          double tolerancia) const {
+    for (std::size_t o = 0; o < alvos_.size(); ++o) {
+        if (alvos_[o] >= alvos_[corda] || lidas[o]) continue;
+        const double razao = std::round(alvos_[corda] / alvos_[o]);
+        if (std::fabs(1200.0 * std::log2(alvos_[corda] / alvos_[o] / razao)) >= kFaixaCents / 2.0) continue;
+        // A line standing clear about its target: it sounds.
+        const double de = alvos_[o] * std::exp2(-kFaixaCents / 1200.0), ate = alvos_[o] * std::exp2(kFaixaCents / 1200.0);
+        auto it = std::lower_bound(linhas_.begin(), linhas_.end(), de, [](const Linha& l, double hz) { return l.hertz < hz; });
+        for (; it != linhas_.end() && it->hertz <= ate; ++it)
+            if (it->potencia >= razaoDb(kConfirmacaoDb) * it->ruido && std::fabs(it->hertz * razao * numero - hertz) < tolerancia)
+                return true;
+    }
+    return false;
+}
+
 bool LeitorTodasCordas::silenciosaAbaixo(std::size_t corda) const {
     for (std::size_t o = 0; o < alvos_.size(); ++o) {
         if (alvos_[o] >= alvos_[corda] || series_[o].lida) continue;
@@ -508,11 +525,15 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
         marcar(series_[c], c, false);
         if (!ajustarProprias(series_[c])) series_[c].soa = false;
     }
-    for (std::size_t c = 0; c < cordas; ++c) {
+    // Lowest first: whether a lower string reads decides whether what
+    // confirms a higher one may be that string's.
+    for (const std::size_t c : ordem) {
         const Serie& s = series_[c];
         if (!s.soa || !s.ajuste) continue;
         const double confirmacao = confirmaAjuste(s, c);
         if (confirmacao <= 0.0) continue;
+        const int numero = static_cast<int>(std::lround(confirmacao / s.ajuste->fundamental));
+        if (deCordaSemLeitura(confirmacao, numero, c, saida, kSeparacaoConfirmacao * separacao)) continue;
         const double f1 = s.ajuste->fundamental;
         const double cents = 1200.0 * std::log2(f1 / alvos_[c]);
         const double incerteza = 1200.0 / std::numbers::ln2 * s.ajuste->incertezaHz / f1;

@@ -35,7 +35,8 @@
 //  - Each sounding string reads the fundamental of that fit, when the fit
 //    agrees with the partial that confirmed it and is sure within
 //    kIncertezaMaximaCents, and only while the newest kCurta samples still
-//    hold that partial.
+//    hold that partial; not while that partial lies on a harmonic of a
+//    lower string that sounds but reads none.
 //  - A turning peg: the newest kCurta samples are read too; a string whose
 //    short readings move smoothly away from the long one reads on them,
 //    then on kMedia samples, until the long window holds no movement.
@@ -159,6 +160,13 @@ private:
     // Whether a lower string a whole number of times under `corda` reads
     // none: its partials, unclaimed, would pose as this string's.
     bool silenciosaAbaixo(std::size_t corda) const;
+    // Whether `hertz`, partial `numero` of `corda`, lies within `tolerancia`
+    // on a harmonic of a lower string a whole number of times under that
+    // sounds (a line stands clear about its target) but reads none in
+    // `lidas`: an octave string's partials when its neighbour below could
+    // not be read (DADGAD's muted D4 on an unresolved D3).
+    bool deCordaSemLeitura(double hertz, int numero, std::size_t corda,
+                           const std::vector<std::optional<LeituraPrecisa>>& lidas, double tolerancia) const;
     // The power `outra` (a sounding string) may lend a line at `hertz`: its
     // partials either side of the one there, the stronger; 0 when neither was found.
     double potenciaEsperada(const Serie& outra, double hertz, double& previstoHz) const;
