@@ -13,7 +13,7 @@ namespace {
 
 // A 250 x 250 language picture: its left half red, its right half green.
 std::string imagemEntrada() {
-    platform::Picture p{250, 250, std::vector<std::uint8_t>(250 * 250 * 3)};
+    platform::Picture p{250, 250, std::vector<std::uint8_t>(250 * 250 * 3), nullptr};
     for (int y = 0; y < 250; ++y)
         for (int x = 0; x < 250; ++x) {
             std::uint8_t* px = &p.rgb[(std::size_t(y) * 250 + x) * 3];

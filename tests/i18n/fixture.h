@@ -40,7 +40,7 @@ inline std::string idm(const std::string& nome, const std::string& resto = "",
 }
 
 inline std::vector<std::uint8_t> jpegDe(int w, int h) {
-    platform::Picture p{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 128)};
+    platform::Picture p{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 128), nullptr};
     return platform::jpeg::encode(p);
 }
 

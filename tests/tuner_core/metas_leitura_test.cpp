@@ -85,8 +85,12 @@ TEST(MetasLeitura, RealisticRecordingsMeetTheReadingsTargets) {
         ASSERT_TRUE(resumos.count(meta.grupo)) << meta.grupo;
         const Resumo& r = resumos.at(meta.grupo);
         EXPECT_GE(r["coverage"].value_or(0.0), meta.cobertura) << meta.grupo;
-        if (r["settled_max_abs"]) EXPECT_LE(std::fabs(*r["settled_max_abs"]), meta.assentada) << meta.grupo;
-        if (r["worst"]) EXPECT_LE(*r["worst"], meta.pior) << meta.grupo;
+        if (r["settled_max_abs"]) {
+            EXPECT_LE(std::fabs(*r["settled_max_abs"]), meta.assentada) << meta.grupo;
+        }
+        if (r["worst"]) {
+            EXPECT_LE(*r["worst"], meta.pior) << meta.grupo;
+        }
         // Never 50 cents off; the first reading within 0.25 s of the pluck
         // (0.5 s below E2) on every recording.
         EXPECT_EQ(r["off50"], 0.0) << meta.grupo;

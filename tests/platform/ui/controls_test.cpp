@@ -541,7 +541,7 @@ TEST_F(ControlsTest, PicturesTextAndCapturesCrossTheQtBoundaryIntact) {
     const platform::Picture back = platform::ui::toPicture(image);
     EXPECT_EQ(back.width, 3);
     EXPECT_EQ(back.rgb, picture.rgb);
-    EXPECT_TRUE(platform::ui::toQImage(platform::Picture{2, 2, {1, 2, 3}}).isNull());  // too few bytes
+    EXPECT_TRUE(platform::ui::toQImage(platform::Picture{2, 2, {1, 2, 3}, nullptr}).isNull());  // too few bytes
 
     EXPECT_EQ(platform::ui::toQString("Portugu\xEAs \x80"), QString::fromUtf8("Português €"));
     EXPECT_EQ(platform::ui::fromQString(QString::fromUtf8("Afinação €ш")), "Afina\xE7\xE3o \x80?");

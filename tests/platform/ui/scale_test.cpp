@@ -59,9 +59,9 @@ TEST(ScreenScale, SvgPicturesAreRenderedForTheDevicePixelRatio) {
 // scaled beyond 100 %, at the same logical size; at 100 % its own pixels.
 TEST(ScreenScale, BitmapsShowTheirDoubleDensityDrawingWhenScaled) {
     initialize();
-    platform::Picture picture{4, 2, std::vector<std::uint8_t>(4 * 2 * 3, 0)};
+    platform::Picture picture{4, 2, std::vector<std::uint8_t>(4 * 2 * 3, 0), nullptr};
     for (std::size_t i = 0; i < picture.rgb.size(); i += 3) picture.rgb[i] = 200;  // red
-    auto dobro = std::make_shared<platform::Picture>(platform::Picture{8, 4, std::vector<std::uint8_t>(8 * 4 * 3, 0)});
+    auto dobro = std::make_shared<platform::Picture>(platform::Picture{8, 4, std::vector<std::uint8_t>(8 * 4 * 3, 0), nullptr});
     for (std::size_t i = 2; i < dobro->rgb.size(); i += 3) dobro->rgb[i] = 200;  // blue
     picture.doubleDensity = dobro;
 
