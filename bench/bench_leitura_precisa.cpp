@@ -12,14 +12,13 @@
 #include "bench/collector.h"
 #include "bench/fftw_reference.h"
 #include "bench/figures.h"
+#include "bench/per_tick.h"
 #include "tuner/core/estimador_frequencia.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <utility>
 #include <cstdint>
 #include <numbers>
 #include <vector>
@@ -89,16 +88,9 @@ std::vector<double> sine(double hz, double steps) {
 
 // One tick: 50 ms of new samples, then an estimate for E2, cycling through `sound`.
 void perTick(benchmark::State& state, const std::vector<double>& sound, bool mustRead) {
-    constexpr int kTick = 551;
     EstimadorFrequencia estimador(kRate, captura_afinador::kDegrauAmostra);
     const double alvo = 82.41;
-    std::size_t at = 0;
-    auto feed = [&] {
-        if (at + kTick > sound.size()) at = 0;
-        estimador.acrescentar(sound.data() + at, kTick);
-        at += kTick;
-    };
-    for (int i = 0; i < 40; ++i) feed();
+    bench::TickFeeder feed(estimador, sound);
     long readings = 0, ticks = 0;
     for (auto _ : state) {
         feed();
@@ -159,14 +151,7 @@ int main(int argc, char** argv) {
     if (leitura > 0 && fftw > 0) bench::reportFigure("precise reading vs fftw complex 16384 ratio", leitura / fftw, 2);
     if (leitura > 0 && analyser > 0)
         bench::reportFigure("precise reading vs analyser per block ratio", leitura / analyser, 2);
-    // 20 ticks a second: nanoseconds per tick * 20 / 1e9 s, in percent.
-    for (const auto& [caso, nome] : {std::pair{"String", "string"}, {"OtherNote", "other note"}, {"Silence", "silence"}}) {
-        const double tick = collector.cpuNanosecondsOf(std::string("BM_LeituraPrecisaPerTick") + caso);
-        if (tick < 0) continue;
-        bench::reportFigure(std::string("precise reading per tick ") + nome + " pct of a core", tick * 20 / 1e7, 3);
-        if (fftw > 0)
-            bench::reportFigure(std::string("precise reading per tick ") + nome + " vs fftw complex 16384 ratio",
-                                tick / fftw, 2);
-    }
+    bench::reportPerTick(collector, "BM_LeituraPrecisaPerTick", "precise reading",
+                         {{"String", "string"}, {"OtherNote", "other note"}, {"Silence", "silence"}}, fftw);
     return 0;
 }

@@ -6,9 +6,8 @@
 // planned once.
 
 #include "audio/captura_afinador.h"
-#include "bench/collector.h"
 #include "bench/fftw_reference.h"
-#include "bench/figures.h"
+#include "bench/per_tick.h"
 #include "tuner/core/estimador_frequencia.h"
 #include "tuner/core/leitor_todas_cordas.h"
 
@@ -18,8 +17,6 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -55,17 +52,10 @@ std::vector<double> strum() {
 }
 
 void perTick(benchmark::State& state, const std::vector<double>& sound, bool mustRead) {
-    constexpr int kTick = 551;
     EstimadorFrequencia estimador(kRate, captura_afinador::kDegrauAmostra);
     LeitorTodasCordas leitor(kRate, captura_afinador::kDegrauAmostra);
     leitor.definirAlvos(kCordas);
-    std::size_t at = 0;
-    auto feed = [&] {
-        if (at + kTick > sound.size()) at = 0;
-        estimador.acrescentar(sound.data() + at, kTick);
-        at += kTick;
-    };
-    for (int i = 0; i < 40; ++i) feed();
+    bench::TickFeeder feed(estimador, sound);
     long readings = 0, ticks = 0;
     for (auto _ : state) {
         feed();
@@ -101,14 +91,7 @@ BENCHMARK(BM_FftwComplex16384)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
     const bench::Collector collector = bench::runBenchmarks(argc, argv);
-    const double fftw = collector.cpuNanosecondsOf("BM_FftwComplex16384");
-    // 20 ticks a second: nanoseconds per tick * 20 / 1e9 s, in percent.
-    for (const auto& [caso, nome] : {std::pair{"Strum", "strum"}, {"Silence", "silence"}}) {
-        const double tick = collector.cpuNanosecondsOf(std::string("BM_TodasPerTick") + caso);
-        if (tick < 0) continue;
-        bench::reportFigure(std::string("all strings per tick ") + nome + " pct of a core", tick * 20 / 1e7, 3);
-        if (fftw > 0)
-            bench::reportFigure(std::string("all strings per tick ") + nome + " vs fftw complex 16384 ratio", tick / fftw, 2);
-    }
+    bench::reportPerTick(collector, "BM_TodasPerTick", "all strings", {{"Strum", "strum"}, {"Silence", "silence"}},
+                         collector.cpuNanosecondsOf("BM_FftwComplex16384"));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/look.h"
 #include "platform/ui/text.h"
+#include "tuner/poco.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -44,10 +45,8 @@ void MarcaCorda::paintEvent(QPaintEvent*) {
     namespace look = platform::ui::look;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF fora = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath caixa;
-    caixa.addRoundedRect(fora, kRaio, kRaio);
-    p.fillPath(caixa, QColor(look::kWell));
+    const QPainterPath caixa = pintarPoco(p, rect(), kRaio);
+    const QRectF fora = caixa.boundingRect();
     // In tune: the readout's green, as under the dial.
     const bool afinada = sentido_ == Sentido::afinada;
     const QColor verde(look::kTuned);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/look.h"
 #include "platform/ui/text.h"
+#include "tuner/poco.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -57,10 +58,7 @@ void SeletorModo::paintEvent(QPaintEvent*) {
     namespace look = platform::ui::look;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF fora = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath caixa;
-    caixa.addRoundedRect(fora, kRaio, kRaio);
-    p.fillPath(caixa, QColor(look::kWell));
+    const QPainterPath caixa = pintarPoco(p, rect(), kRaio);
     p.setClipPath(caixa);
     p.setFont(fonteSeletor());
     for (int i = 0; i < kPartes; ++i) {

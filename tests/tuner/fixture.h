@@ -12,13 +12,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "i18n/gerenciador_idiomas.h"
@@ -212,6 +215,17 @@ inline std::vector<std::uint8_t> blocoSeno(double hz, long inicio, int amostras 
         b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(128.0 + 100.0 * std::sin(2 * M_PI * hz * t)));
     }
     return b;
+}
+
+// Runs the event loop until `feito` holds or `limite` passes.
+inline bool esperar(const std::function<bool()>& feito, std::chrono::milliseconds limite) {
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (!feito()) {
+        if (std::chrono::steady_clock::now() > fim) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace teste_principal

@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
-#include <functional>
-#include <thread>
 
 #include "tests/tuner/fixture.h"
 #include "tuner/seletor_modo.h"
@@ -677,17 +675,6 @@ TEST(TextoLeitura, DecimaisSeguemAIncertezaEVerdeComoMostrado) {
         EXPECT_EQ(mostrado.texto, c.texto + " \xA2  \xB7  82.66 Hz") << c.cents << " +- " << c.incerteza;
         EXPECT_EQ(mostrado.afinada, c.afinada) << c.cents << " +- " << c.incerteza;
     }
-}
-
-// Runs the event loop until `feito` holds or `limite` passes.
-bool esperar(const std::function<bool()>& feito, std::chrono::milliseconds limite) {
-    const auto fim = std::chrono::steady_clock::now() + limite;
-    while (!feito()) {
-        if (std::chrono::steady_clock::now() > fim) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // The input unplugged while capturing: one message with the device's code,

@@ -10,8 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <thread>
 
 #include "tests/tuner/fixture.h"
 #include "platform/ui/label.h"
@@ -50,16 +48,6 @@ std::vector<std::string> descreverTodas(TformPrincipal& p) {
     std::vector<std::string> r;
     for (int s = 0; s < 6; ++s) r.push_back(descrever(p, s));
     return r;
-}
-
-bool esperar(const std::function<bool()>& feito, std::chrono::milliseconds limite) {
-    const auto fim = std::chrono::steady_clock::now() + limite;
-    while (!feito()) {
-        if (std::chrono::steady_clock::now() > fim) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // The tuner's own round of modes by the key, each with its instructions; a

@@ -1,5 +1,6 @@
 // The built quindral-track on generated recordings.
 
+#include "tests/support/audio_files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tuner/core/estimador_frequencia.h"
@@ -8,6 +9,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -353,20 +355,16 @@ namespace {
 // 16-bit mono at 44.1 kHz.
 void writeChordWav(const std::filesystem::path& path, const std::vector<double>& fundamentals, double seconds) {
     constexpr int kRate = 44100;
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<double> samples(static_cast<std::size_t>(seconds * kRate));
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * kRate));
     const double weights[] = {0.12, 0.06, 0.04, 0.03};
-    for (std::size_t i = 0; i < samples.size(); ++i)
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        double v = 0.0;
         for (std::size_t s = 0; s < fundamentals.size(); ++s)
             for (int h = 0; h < 4; ++h)
-                samples[i] += weights[h] * std::sin(2 * std::numbers::pi * fundamentals[s] * (h + 1) * double(i) / kRate + double(s));
-    ASSERT_EQ(sf_writef_double(file, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
-    sf_close(file);
+                v += weights[h] * std::sin(2 * std::numbers::pi * fundamentals[s] * (h + 1) * double(i) / kRate + double(s));
+        samples[i] = static_cast<std::int16_t>(std::lround(32767.0 * v));
+    }
+    test_support::writeMono16Wav(path, kRate, samples);
 }
 
 // Every string of the tuning on each tick, lowest first, named by its MIDI

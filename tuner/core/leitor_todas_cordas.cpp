@@ -293,9 +293,8 @@ bool LeitorTodasCordas::deCordaSemLeitura(double hertz, int numero, std::size_t 
                                           const std::vector<std::optional<LeituraPrecisa>>& lidas,
                                           double tolerancia) const {
     for (std::size_t o = 0; o < alvos_.size(); ++o) {
-        if (alvos_[o] >= alvos_[corda] || lidas[o]) continue;
-        const double razao = std::round(alvos_[corda] / alvos_[o]);
-        if (std::fabs(1200.0 * std::log2(alvos_[corda] / alvos_[o] / razao)) >= kFaixaCents / 2.0) continue;
+        const int razao = vezesAbaixo(o, corda);
+        if (razao == 0 || lidas[o]) continue;
         // A line standing clear about its target: it sounds.
         const double de = alvos_[o] * std::exp2(-kFaixaCents / 1200.0), ate = alvos_[o] * std::exp2(kFaixaCents / 1200.0);
         auto it = std::lower_bound(linhas_.begin(), linhas_.end(), de, [](const Linha& l, double hz) { return l.hertz < hz; });
@@ -307,19 +306,28 @@ bool LeitorTodasCordas::deCordaSemLeitura(double hertz, int numero, std::size_t 
 }
 
 bool LeitorTodasCordas::silenciosaAbaixo(std::size_t corda) const {
-    for (std::size_t o = 0; o < alvos_.size(); ++o) {
-        if (alvos_[o] >= alvos_[corda] || series_[o].lida) continue;
-        const double razao = alvos_[corda] / alvos_[o];
-        if (std::fabs(1200.0 * std::log2(razao / std::round(razao))) < kFaixaCents / 2.0) return true;
-    }
+    for (std::size_t o = 0; o < alvos_.size(); ++o)
+        if (!series_[o].lida && vezesAbaixo(o, corda) > 0) return true;
     return false;
+}
+
+int LeitorTodasCordas::vezesAbaixo(std::size_t o, std::size_t corda) const {
+    if (alvos_[o] >= alvos_[corda]) return 0;
+    const double razao = alvos_[corda] / alvos_[o];
+    const double inteira = std::round(razao);
+    return std::fabs(1200.0 * std::log2(razao / inteira)) < kFaixaCents / 2.0 ? static_cast<int>(inteira) : 0;
+}
+
+bool LeitorTodasCordas::Serie::emExcesso(std::size_t i, bool apoio) const {
+    return compartilhada[i] && excesso[i] >= razaoDb(apoio ? kExcessoApoioDb : kExcessoDb);
 }
 
 double LeitorTodasCordas::confirmaAjuste(const Serie& serie, std::size_t corda) const {
     for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
         const Linha& l = linhas_[std::size_t(serie.linhas[i])];
-        const bool excesso = serie.compartilhada[i] && serie.excesso[i] >= razaoDb(kExcessoDb);
-        if ((serie.compartilhada[i] && !excesso) || serie.numeros[i] > 2 || l.potencia < razaoDb(kConfirmacaoDb) * l.ruido) continue;
+        if ((serie.compartilhada[i] && !serie.emExcesso(i, false)) || serie.numeros[i] > 2 ||
+            l.potencia < razaoDb(kConfirmacaoDb) * l.ruido)
+            continue;
         if (serie.perto[i] && !confirmaDePerto(l, corda)) continue;
         const double previsto = serie_parciais::frequencia(serie.ajuste->f0, serie.ajuste->rigidez, serie.numeros[i]);
         const double folga = std::max(kAcordoDesvios * l.desvioHz, previsto * (std::exp2(kAcordoCents / 1200.0) - 1.0));
@@ -337,14 +345,14 @@ bool LeitorTodasCordas::linhaEm(double hertz, double tolerancia) const {
 bool LeitorTodasCordas::ajustarProprias(Serie& serie) {
     std::vector<serie_parciais::Parcial> parciais;
     for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
-        const bool excesso = serie.compartilhada[i] && serie.excesso[i] >= razaoDb(kExcessoApoioDb);
-        if (serie.compartilhada[i] && !excesso) continue;
+        if (!serie.propria(i)) continue;
         Linha& l = linhas_[std::size_t(serie.linhas[i])];
         refinar(l);
-        parciais.push_back({serie.numeros[i], l.hertz, excesso ? std::hypot(l.desvioHz, serie.puxaoHz[i]) : l.desvioHz});
+        // A line in excess may be pulled by the lower string's partial on it.
+        const double desvio = serie.compartilhada[i] ? std::hypot(l.desvioHz, serie.puxaoHz[i]) : l.desvioHz;
+        parciais.push_back({serie.numeros[i], l.hertz, desvio});
     }
     serie.ajuste = parciais.empty() ? std::nullopt : serie_parciais::ajustar(parciais);
-    serie.proprias = std::move(parciais);
     return serie.ajuste.has_value();
 }
 
@@ -492,19 +500,15 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
             bool porExcesso = false, apoio = false;
             for (std::size_t i = 0; i < s.linhas.size(); ++i) {
                 const Linha& l = linhas_[std::size_t(s.linhas[i])];
-                if (s.numeros[i] == 1 && s.compartilhada[i] && s.excesso[i] >= razaoDb(kExcessoDb) && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido) porExcesso = true;
-                if ((s.numeros[i] == 2 || s.numeros[i] == 3) && (!s.compartilhada[i] || s.excesso[i] >= razaoDb(kExcessoApoioDb))) apoio = true;
+                if (s.numeros[i] == 1 && s.emExcesso(i, false) && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido) porExcesso = true;
+                if ((s.numeros[i] == 2 || s.numeros[i] == 3) && s.propria(i)) apoio = true;
             }
             if (!(porExcesso && apoio) || silenciosaAbaixo(c)) std::fill(s.excesso.begin(), s.excesso.end(), 0.0);
             for (std::size_t i = 0; i < s.linhas.size(); ++i) {
+                if (!s.propria(i)) continue;
                 const Linha& l = linhas_[std::size_t(s.linhas[i])];
-                if (s.compartilhada[i] && s.excesso[i] >= razaoDb(kExcessoApoioDb)) {
-                    if (s.numeros[i] <= 2 && s.excesso[i] >= razaoDb(kExcessoDb)) confirmada = true;
-                    if (s.numeros[i] <= kImparesAte && s.numeros[i] % 2 == 1) impar = true;
-                    pontos += std::clamp(10.0 * std::log10(l.potencia / l.ruido) - kLinhaAcimaDb, 0.0, kSalienciaMaximaDb);
-                }
-                if (s.compartilhada[i]) continue;
-                if (s.numeros[i] <= 2 && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido) confirmada = true;
+                const bool clara = s.compartilhada[i] ? s.emExcesso(i, false) : l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido;
+                if (s.numeros[i] <= 2 && clara) confirmada = true;
                 if (s.numeros[i] <= kImparesAte && s.numeros[i] % 2 == 1) impar = true;
                 // How far it stands above the level a line needs, up to a bound.
                 pontos += std::clamp(10.0 * std::log10(l.potencia / l.ruido) - kLinhaAcimaDb, 0.0, kSalienciaMaximaDb);

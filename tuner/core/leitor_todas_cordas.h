@@ -130,9 +130,13 @@ private:
         std::vector<bool> perto;  // per partial: within kSeparacaoConfirmacao of a lower string's
         std::vector<double> excesso;  // per shared partial: its power over what the lower strings explain (ratio; 0: unknown)
         std::vector<double> puxaoHz;  // per shared partial: how far those lower strings' partials may pull it
-        std::vector<serie_parciais::Parcial> proprias;  // its unshared partials, as last fitted
         bool soa = false;
         bool lida = false;  // sounds, and its fit agreed with what confirmed it, when it was chosen
+        // Partial i shared, but standing kExcessoDb (or, at `apoio`,
+        // kExcessoApoioDb) over what the lower strings lend its line.
+        bool emExcesso(std::size_t i, bool apoio) const;
+        // Partial i counts as the string's own: unshared, or in excess at apoio.
+        bool propria(std::size_t i) const { return !compartilhada[i] || emExcesso(i, true); }
     };
 
     // Every string read on the newest `n` samples into `saida`.
@@ -160,6 +164,9 @@ private:
     // Whether a lower string a whole number of times under `corda` reads
     // none: its partials, unclaimed, would pose as this string's.
     bool silenciosaAbaixo(std::size_t corda) const;
+    // The whole number of times string `o`'s target lies under `corda`'s
+    // (within half kFaixaCents); 0 when none, or when `o` is not lower.
+    int vezesAbaixo(std::size_t o, std::size_t corda) const;
     // Whether `hertz`, partial `numero` of `corda`, lies within `tolerancia`
     // on a harmonic of a lower string a whole number of times under that
     // sounds (a line stands clear about its target) but reads none in
