@@ -220,6 +220,44 @@ TEST(LeitorTodasCordas, FollowsAPegTurnedWhileTheStrumRings) {
             }
 }
 
+// G3 struck again, hard, 20 cents higher while the strum rings: the other
+// strings, which did not grow, read on through the new onset (the window
+// since it is still too short for any reading), and G3 never reads its old
+// pitch after it.
+TEST(LeitorTodasCordas, StringsRingingOnReadThroughAnotherStringStruckAgain) {
+    constexpr double kDuracao = 4.0, kDeNovo = 2.5;
+    const std::vector<Corda> cordas = {{40, 10}, {45, 12}, {50, 5}, {55, -5}, {59, -15}, {64, -6}};
+    Som som(kDuracao);
+    std::vector<Corda> outras = cordas;
+    outras.erase(outras.begin() + 3);
+    som = strum(outras, kDuracao);
+    const double antes = hzDaNota(55) * std::exp2(-5 / 1200.0), depois = hzDaNota(55) * std::exp2(15 / 1200.0);
+    Som g3(kDuracao);
+    g3.serie(antes, 0.545, 6.0, 16);
+    for (std::size_t j = static_cast<std::size_t>(kDeNovo * kTaxa); j < g3.x.size(); ++j) g3.x[j] = 0.0;
+    g3.serie(depois, kDeNovo, 30.0, 16);
+    for (std::size_t j = 0; j < som.x.size(); ++j) som.x[j] += g3.x[j];
+
+    const auto leituras = ler(som, kViolao, kDeNovo, kDuracao);
+    for (std::size_t c = 0; c < cordas.size(); ++c) {
+        const double verdade = fundamental(hzDaNota(cordas[c].nota) * std::exp2(cordas[c].cents / 1200.0));
+        for (std::size_t i = 0; i < leituras[c].size(); ++i) {
+            const double t = kDeNovo + 0.05 * double(i + 1);
+            const std::optional<double>& l = leituras[c][i];
+            if (c == 3) {
+                if (l && t > kDeNovo + 0.1) {
+                    EXPECT_NEAR(cents(*l, fundamental(depois)), 0.0, 1.0) << "t=" << t;
+                }
+                continue;
+            }
+            if (t > kDeNovo + 0.3 && t < kDeNovo + 0.45) {
+                ASSERT_TRUE(l.has_value()) << "string " << c << " t=" << t;
+                EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << "string " << c << " t=" << t;
+            }
+        }
+    }
+}
+
 TEST(LeitorTodasCordas, ReadsNothingOnSilenceOrNoiseAndAfterEveryStringIsDamped) {
     for (const double ruido : {0.0, 0.3, 2.0}) {
         const auto leituras = ler(Som(3.0).ruido(ruido), kViolao, 0.0, 3.0);

@@ -1,6 +1,7 @@
 #include "tuner/core/leitor_todas_cordas.h"
 
 #include "tuner/core/espectro_janelado.h"
+#include "tuner/core/seletor_corda.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,9 @@ void LeitorTodasCordas::esquecer() {
     movendo_.assign(alvos_.size(), false);
     ultimoMovimento_.assign(alvos_.size(), 0);
     historicoCurtas_.assign(alvos_.size(), {});
+    inicioJanela_ = inicioPonte_ = -1;
+    antesDoInicio_.assign(alvos_.size(), std::nullopt);
+    atravessa_.assign(alvos_.size(), false);
 }
 
 void LeitorTodasCordas::acharLinhas(const double* amostras, int n) {
@@ -360,18 +364,33 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
     previas_ = leituras_;
     leituras_.assign(alvos_.size(), std::nullopt);
     if (alvos_.empty() || !estimador.somPresente()) return leituras_;
+    const std::int64_t agora = estimador.inicioNota() + estimador.amostrasDesdeInicio();
     if (estimador.inicioNota() != inicioVisto_) {
         inicioVisto_ = estimador.inicioNota();
         std::fill(movendo_.begin(), movendo_.end(), false);
         for (auto& historico : historicoCurtas_) historico.clear();
+        // One string struck again while the others ring: they may read on
+        // across the onset (atravessar).
+        const bool lendo = std::any_of(previas_.begin(), previas_.end(), [](const auto& l) { return l.has_value(); });
+        inicioPonte_ = lendo ? inicioJanela_ : -1;
+        antesDoInicio_ = previas_;
+        atravessa_.assign(alvos_.size(), false);
     }
     const std::int64_t desde = std::min(estimador.amostrasDesdeInicio(), estimador.amostrasDesdeQueda());
     const int n = static_cast<int>(std::min<std::int64_t>(desde, EstimadorFrequencia::kMaximoAmostras));
-    if (n < kMinimoAmostras) return leituras_;
+    if (n < kMinimoAmostras) {
+        atravessar(estimador, agora, leituras_);
+        return leituras_;
+    }
     anteriores_ = &previas_;
     lerJanela(estimador.amostrasRecentes(n), n, kIncertezaMaximaCents, leituras_);
     anteriores_ = nullptr;
-    if (n < kCurta + kCurta / 2) return leituras_;
+    inicioJanela_ = agora - n;
+    if (n >= kCurta + kCurta / 2) seguirMovimento(estimador, agora, n);
+    return leituras_;
+}
+
+void LeitorTodasCordas::seguirMovimento(EstimadorFrequencia& estimador, std::int64_t agora, int n) {
     // A peg turning: the long window smears the string's partials, the
     // newest stretch does not. Where the two disagree on a few ticks in a
     // row the string is moving, and the short one is given (also where
@@ -380,7 +399,6 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
     const std::vector<double> confirmacoes = confirmacoes_;
     lerJanela(estimador.amostrasRecentes(kCurta), kCurta, kIncertezaMovimentoCents, curtas_);
     const double tolerancia = kBuscaCurtaResolucoes * taxa_ / kCurta;
-    const std::int64_t agora = estimador.inicioNota() + estimador.amostrasDesdeInicio();
     std::vector<bool> presentes(leituras_.size());
     for (std::size_t c = 0; c < leituras_.size(); ++c) presentes[c] = linhaEm(confirmacoes[c], tolerancia);
     std::optional<std::vector<std::optional<LeituraPrecisa>>> medias;  // read when a string moves
@@ -427,7 +445,37 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
             longa.reset();
         }
     }
-    return leituras_;
+}
+
+void LeitorTodasCordas::atravessar(EstimadorFrequencia& estimador, std::int64_t agora,
+                                   std::vector<std::optional<LeituraPrecisa>>& saida) {
+    saida.assign(alvos_.size(), std::nullopt);
+    // Not after a hand damped the strings, nor with too little behind.
+    if (inicioPonte_ < 0 || estimador.amostrasDesdeQueda() < estimador.amostrasDesdeInicio()) return;
+    const int n = static_cast<int>(std::min<std::int64_t>(agora - inicioPonte_, EstimadorFrequencia::kMaximoAmostras));
+    if (n < kMinimoAmostras) return;
+    // Which strings rang on: their fundamental and 2nd partial did not grow
+    // (a struck string's do). Judged each tick on all that followed the
+    // onset until they are found: the longer, the better lines close to the
+    // struck string's are told from it (a string whose partials lie on the
+    // struck one's grows with it).
+    const int janela = static_cast<int>(estimador.amostrasDesdeInicio());
+    if (janela < SeletorCorda::janelaPara(taxa_, alvos_)) return;
+    for (std::size_t c = 0; c < alvos_.size(); ++c) {
+        if (!antesDoInicio_[c] || atravessa_[c]) continue;
+        const std::optional<EstimadorFrequencia::SerieNova> serie = estimador.serieNova(alvos_[c], janela);
+        atravessa_[c] = serie && !serie->baixasCresceram;
+    }
+    if (std::none_of(atravessa_.begin(), atravessa_.end(), [](bool a) { return a; })) return;
+    anteriores_ = &antesDoInicio_;
+    lerJanela(estimador.amostrasRecentes(n), n, kIncertezaMaximaCents, saida);
+    anteriores_ = nullptr;
+    inicioJanela_ = agora - n;
+    for (std::size_t c = 0; c < saida.size(); ++c) {
+        const std::optional<LeituraPrecisa>& antes = antesDoInicio_[c];
+        if (!atravessa_[c] || !antes || (saida[c] && std::fabs(saida[c]->cents - antes->cents) > kPonteCents))
+            saida[c].reset();
+    }
 }
 
 void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertezaMaxima,

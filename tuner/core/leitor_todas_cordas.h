@@ -40,6 +40,11 @@
 //  - A turning peg: the newest kCurta samples are read too; a string whose
 //    short readings move smoothly away from the long one reads on them,
 //    then on kMedia samples, until the long window holds no movement.
+//  - One string struck again while the others ring: until the window since
+//    that onset is long enough to read, a string whose fundamental and 2nd
+//    partial did not grow at it reads on across it, on the window from
+//    before, while it stays within kPonteCents of what it read then. The
+//    struck string waits for its own window.
 //
 // It reads the estimator's history and onsets (the same as the precise
 // reading's) and takes no transform while nothing sounds.
@@ -96,7 +101,12 @@ public:
     // A confirming partial agrees with the fit within this many deviations,
     // or this many cents.
     static constexpr double kAcordoDesvios = 4.0;
-    static constexpr double kAcordoCents = 2.0;  // a string's fundamental, either side of its target
+    static constexpr double kAcordoCents = 2.0;
+    // A string that rang on across an onset, its fundamental and 2nd
+    // partial not grown, reads on the window from before the onset while
+    // the new one is too short, as long as it stays this close to what it
+    // read before.
+    static constexpr double kPonteCents = 1.0;  // a string's fundamental, either side of its target
 
     LeitorTodasCordas(double taxaAmostragem, double degrau);
     ~LeitorTodasCordas();
@@ -139,6 +149,11 @@ private:
         bool propria(std::size_t i) const { return !compartilhada[i] || emExcesso(i, true); }
     };
 
+    // While the window since an onset is too short: the strings that rang
+    // on across it, on the window from before it.
+    void atravessar(EstimadorFrequencia& estimador, std::int64_t agora, std::vector<std::optional<LeituraPrecisa>>& saida);
+    // A turning peg: the newest kCurta samples read against the long window's readings.
+    void seguirMovimento(EstimadorFrequencia& estimador, std::int64_t agora, int n);
     // Every string read on the newest `n` samples into `saida`.
     void lerJanela(const double* amostras, int n, double incertezaMaxima,
                    std::vector<std::optional<LeituraPrecisa>>& saida);
@@ -196,6 +211,12 @@ private:
     // Per string: its short readings of the last ticks, cents, oldest first.
     std::vector<std::vector<std::optional<double>>> historicoCurtas_;  // per string: ticks in a row its two windows disagreed
     std::int64_t inicioVisto_ = -1;  // the onset the readings follow
+    std::int64_t inicioJanela_ = -1;  // sample number where the last reading's window began
+    // Across an onset: where the window before it began (-1: nothing read
+    // then), the readings just before it, and per string whether it rang on.
+    std::int64_t inicioPonte_ = -1;
+    std::vector<std::optional<LeituraPrecisa>> antesDoInicio_;
+    std::vector<bool> atravessa_;
     std::vector<Linha> linhas_;  // by frequency
     int n_ = 0;                  // samples under the window
     std::vector<Serie> series_;

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+int SeletorCorda::janelaPara(double taxaAmostragem, const std::vector<double>& alvos) {
+    const auto grave = std::min_element(alvos.begin(), alvos.end());
+    const double periodos = grave == alvos.end() ? 0.0 : std::ceil(kPeriodosJanela * taxaAmostragem / *grave);
+    return static_cast<int>(std::clamp<double>(periodos, kJanelaMinima, EstimadorFrequencia::kMaximoAmostras / 2));
+}
+
 void SeletorCorda::definirAlvos(std::vector<double> alvos) {
     alvos_ = std::move(alvos);
-    const auto grave = std::min_element(alvos_.begin(), alvos_.end());
-    const double periodos = grave == alvos_.end() ? 0.0 : std::ceil(kPeriodosJanela * taxa_ / *grave);
-    janela_ = static_cast<int>(std::clamp<double>(periodos, kJanelaMinima, EstimadorFrequencia::kMaximoAmostras / 2));
+    janela_ = janelaPara(taxa_, alvos_);
     inicioTratado_ = inicioTentado_ = -1;
 }
 

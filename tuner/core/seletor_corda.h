@@ -28,6 +28,10 @@ public:
 
     explicit SeletorCorda(double taxaAmostragem) : taxa_(taxaAmostragem) {}
 
+    // The window a string's growth at an onset is judged on: kPeriodosJanela
+    // periods of the lowest of `alvos` (Hz), at least kJanelaMinima samples.
+    static int janelaPara(double taxaAmostragem, const std::vector<double>& alvos);
+
     // The strings' targets, Hz (> 0), in the tuning's order. The onset
     // under way may be decided again for the new strings.
     void definirAlvos(std::vector<double> alvos);
