@@ -20,6 +20,7 @@ using namespace som_sintetico;
 
 const std::vector<int> kViolao = {40, 45, 50, 55, 59, 64};
 const std::vector<int> kBaixo = {28, 33, 38, 43};
+const std::vector<int> kDadgad = {38, 45, 50, 55, 57, 62};
 
 struct Corda {
     int nota = 0;
@@ -218,6 +219,41 @@ TEST(LeitorTodasCordas, FollowsAPegTurnedWhileTheStrumRings) {
             if (l) {
                 EXPECT_NEAR(cents(*l, fundamental(hzDaNota(kViolao[c]))), desvios[c], 1.0) << "string " << c;
             }
+}
+
+// DADGAD's A3 a little off D2's 3rd partial: its fundamental and 2nd
+// partial lie on D2's 3rd and 6th and A2's 2nd and 4th (and D3 on D2's 2nd),
+// but further up its partials draw away from theirs, which stretch more.
+// However its first partials lie, no string reads more than a cent off; A3
+// reads on its upper partials where nothing else tells it (9 cents flat);
+// not played, it never reads.
+TEST(LeitorTodasCordas, AStringWhoseFirstPartialsLieOnLowerStringsReadsOnItsUpperPartialsNeverWrongly) {
+    constexpr std::size_t kA3 = 4;
+    for (const double a3 : {-15.0, -9.0, -6.0, 6.0, 12.0, 18.0}) {
+        const std::vector<Corda> cordas = {{38, 0}, {45, 0}, {50, 3}, {55, -4}, {57, a3}, {62, -8}};
+        for (const bool tocada : {true, false}) {
+            std::vector<Corda> tocadas = cordas;
+            if (!tocada) tocadas.erase(tocadas.begin() + kA3);
+            const auto leituras = ler(strum(tocadas), kDadgad, 1.3, 3.5);
+            for (std::size_t c = 0; c < cordas.size(); ++c) {
+                const double verdade = fundamental(hzDaNota(cordas[c].nota) * std::exp2(cordas[c].cents / 1200.0));
+                int lidas = 0;
+                for (const auto& l : leituras[c]) {
+                    if (!l) continue;
+                    ++lidas;
+                    if (tocada || c != kA3) {
+                        EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << "A3 " << a3 << " string " << c;
+                    }
+                }
+                if (c == kA3 && !tocada) {
+                    EXPECT_EQ(lidas, 0) << "A3 " << a3 << " not played";
+                }
+                if (c == kA3 && tocada && a3 == -9.0) {
+                    EXPECT_GE(lidas, 8) << "A3 -9 cents";
+                }
+            }
+        }
+    }
 }
 
 // G3 struck again, hard, 20 cents higher while the strum rings: the other

@@ -56,6 +56,7 @@ void LeitorTodasCordas::esquecer() {
     ultimoMovimento_.assign(alvos_.size(), 0);
     historicoCurtas_.assign(alvos_.size(), {});
     inicioJanela_ = inicioPonte_ = -1;
+    porCimaAntes_.assign(alvos_.size(), std::nullopt);
     antesDoInicio_.assign(alvos_.size(), std::nullopt);
     atravessa_.assign(alvos_.size(), false);
 }
@@ -248,7 +249,7 @@ void LeitorTodasCordas::refinar(Linha& linha) {
     linha.desvioHz = desvio;
 }
 
-bool LeitorTodasCordas::compartilhadaCom(const Serie& serie, std::size_t i, const Serie& outra, double separacao) {
+bool LeitorTodasCordas::compartilhadaCom(const Serie& serie, std::size_t i, const Serie& outra, double separacao) const {
     const int linha = serie.linhas[i];
     const double hz = linhas_[std::size_t(linha)].hertz;
     // The other string's fit puts a partial within the separation, or its
@@ -333,11 +334,58 @@ double LeitorTodasCordas::confirmaAjuste(const Serie& serie, std::size_t corda) 
             l.potencia < razaoDb(kConfirmacaoDb) * l.ruido)
             continue;
         if (serie.perto[i] && !confirmaDePerto(l, corda)) continue;
-        const double previsto = serie_parciais::frequencia(serie.ajuste->f0, serie.ajuste->rigidez, serie.numeros[i]);
-        const double folga = std::max(kAcordoDesvios * l.desvioHz, previsto * (std::exp2(kAcordoCents / 1200.0) - 1.0));
-        if (std::fabs(l.hertz - previsto) <= folga) return l.hertz;
+        // The fit takes a 2nd partial a separation from a lower string's;
+        // confirming the string, it stands further clear.
+        if (serie.numeros[i] == 2 && !serie.emExcesso(i, false) && pertoDeAbaixo(serie, i, corda)) continue;
+        if (concorda(serie, i)) return l.hertz;
     }
-    return 0.0;
+    return confirmaPorCima(serie, corda);
+}
+
+double LeitorTodasCordas::confirmaPorCima(const Serie& serie, std::size_t corda) const {
+    if (serie.numeros.empty() || serie.numeros.front() != 1 || silenciosaAbaixo(corda)) return 0.0;
+    const Linha& fundamental = linhas_[std::size_t(serie.linhas.front())];
+    if (fundamental.potencia < razaoDb(kConfirmacaoDb) * fundamental.ruido) return 0.0;
+    // Its fundamental's line, merged with a lower string's partial, lies
+    // within a separation of where the fit puts it.
+    if (serie.ajuste &&
+        std::fabs(fundamental.hertz - serie.ajuste->fundamental) > kSeparacaoResolucoes * taxa_ / n_)
+        return 0.0;
+    int altas = 0;
+    double maior = 0.0, hertz = 0.0;
+    for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
+        const Linha& l = linhas_[std::size_t(serie.linhas[i])];
+        if (serie.numeros[i] < 3 || serie.compartilhada[i] || l.potencia < razaoDb(kConfirmacaoDb) * l.ruido ||
+            pertoDeAbaixo(serie, i, corda))
+            continue;
+        if (serie.ajuste && !concorda(serie, i)) continue;
+        ++altas;
+        if (l.potencia > maior) {
+            maior = l.potencia;
+            hertz = l.hertz;
+        }
+    }
+    return altas >= kConfirmacaoAltas ? hertz : 0.0;
+}
+
+bool LeitorTodasCordas::concorda(const Serie& serie, std::size_t i) const {
+    const Linha& l = linhas_[std::size_t(serie.linhas[i])];
+    const double previsto = serie_parciais::frequencia(serie.ajuste->f0, serie.ajuste->rigidez, serie.numeros[i]);
+    const double folga = std::max(kAcordoDesvios * l.desvioHz, previsto * (std::exp2(kAcordoCents / 1200.0) - 1.0));
+    return std::fabs(l.hertz - previsto) <= folga;
+}
+
+bool LeitorTodasCordas::pertoDeAbaixo(const Serie& serie, std::size_t i, std::size_t corda) const {
+    const double quanto = kSeparacaoConfirmacao * kSeparacaoResolucoes * taxa_ / n_;
+    for (std::size_t o = 0; o < alvos_.size(); ++o)
+        if (series_[o].soa && alvos_[o] < alvos_[corda] && compartilhadaCom(serie, i, series_[o], quanto)) return true;
+    return false;
+}
+
+bool LeitorTodasCordas::abaixoSemLeitura(std::size_t corda, const std::vector<std::optional<LeituraPrecisa>>& lidas) const {
+    for (std::size_t o = 0; o < alvos_.size(); ++o)
+        if (vezesAbaixo(o, corda) > 0 && !lidas[o]) return true;
+    return false;
 }
 
 bool LeitorTodasCordas::linhaEm(double hertz, double tolerancia) const {
@@ -386,7 +434,27 @@ const std::vector<std::optional<LeituraPrecisa>>& LeitorTodasCordas::ler(Estimad
     lerJanela(estimador.amostrasRecentes(n), n, kIncertezaMaximaCents, leituras_);
     anteriores_ = nullptr;
     inicioJanela_ = agora - n;
+    const std::vector<bool> porCima = porCima_;
     if (n >= kCurta + kCurta / 2) seguirMovimento(estimador, agora, n);
+    // A string read on its upper partials alone: only while every string a
+    // whole number of times under it reads (else those are that string's
+    // partials), and from the second tick in a row (a lone tick is a lower
+    // string's partials passing for its own).
+    for (std::size_t c = 0; c < leituras_.size(); ++c) {
+        std::optional<double>& porCimaAntes = porCimaAntes_[c];
+        if (!porCima[c] || !leituras_[c]) {
+            porCimaAntes.reset();
+            continue;
+        }
+        if (abaixoSemLeitura(c, leituras_)) {
+            leituras_[c].reset();
+            porCimaAntes.reset();
+            continue;
+        }
+        const std::optional<double> antes = porCimaAntes ? porCimaAntes : previas_[c] ? std::optional<double>(previas_[c]->cents) : std::nullopt;
+        porCimaAntes = leituras_[c]->cents;
+        if (!antes || std::fabs(*antes - leituras_[c]->cents) > kAcordoCents) leituras_[c].reset();
+    }
     return leituras_;
 }
 
@@ -482,6 +550,7 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
                                   std::vector<std::optional<LeituraPrecisa>>& saida) {
     saida.assign(alvos_.size(), std::nullopt);
     confirmacoes_.assign(alvos_.size(), 0.0);
+    porCima_.assign(alvos_.size(), false);
     acharLinhas(amostras, n);
 
     const double separacao = kSeparacaoResolucoes * taxa_ / n;
@@ -564,6 +633,7 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
             // Even partials alone are a string an octave up (DADGAD's D4
             // under D3).
             if (continua(s, c)) pontos *= kContinuidadePeso;
+            if (!confirmada) confirmada = confirmaPorCima(s, c) > 0.0;
             if (!confirmada || !impar || pontos <= melhor) continue;
             melhor = pontos;
             series_[c] = s;
@@ -586,11 +656,14 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
         if (confirmacao <= 0.0) continue;
         const int numero = static_cast<int>(std::lround(confirmacao / s.ajuste->fundamental));
         if (deCordaSemLeitura(confirmacao, numero, c, saida, kSeparacaoConfirmacao * separacao)) continue;
+        const bool porCima = numero >= 3;
+        if (porCima && abaixoSemLeitura(c, saida)) continue;
         const double f1 = s.ajuste->fundamental;
         const double cents = 1200.0 * std::log2(f1 / alvos_[c]);
         const double incerteza = 1200.0 / std::numbers::ln2 * s.ajuste->incertezaHz / f1;
-        if (std::fabs(cents) > kFaixaCents || incerteza > incertezaMaxima) continue;
+        if (std::fabs(cents) > kFaixaCents || incerteza > (porCima ? kFracaoIncertezaPorCima : 1.0) * incertezaMaxima) continue;
         saida[c] = LeituraPrecisa{f1, cents, incerteza};
         confirmacoes_[c] = confirmacao;
+        porCima_[c] = porCima;
     }
 }

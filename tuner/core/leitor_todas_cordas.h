@@ -28,7 +28,12 @@
 //    tune with a lower one's partials sounds too where its fundamental
 //    stands kExcessoDb over what that string lends the line (the lower
 //    string's partials either side of it); those lines then count as its
-//    own, their pull counted in the reading's uncertainty. Each sounding string is then
+//    own, their pull counted in the reading's uncertainty. A string whose
+//    fundamental and 2nd partial both lie on lower strings' partials (an
+//    octave or a twelfth above one) sounds on kConfirmacaoAltas upper
+//    partials of its own standing clear, while every string a whole number
+//    of times under it reads, from the second tick in a row it does, and
+//    reads only where its fit is surer still. Each sounding string is then
 //    fitted again without the lines the higher ones claim. A string that
 //    was not played finds only other strings' partials, all shared: it
 //    reads none, never a neighbour's partial; nor does a muted one.
@@ -81,6 +86,15 @@ public:
     static constexpr double kExcessoDb = 15.0;
     static constexpr double kExcessoApoioDb = 3.0;
     static constexpr double kContinuidadePeso = 3.0;
+    // A string whose fundamental and 2nd partial both lie on lower strings'
+    // partials (an octave or a twelfth above one) sounds on its upper
+    // partials: this many of them, from the 3rd up, standing clear of every
+    // lower string's by kSeparacaoConfirmacao separations, where the fit
+    // puts them, with its fundamental's line clear where the fit puts it.
+    static constexpr int kConfirmacaoAltas = 3;
+    // Such a string's fit reaches its fundamental from far up, where stiffness
+    // and the fundamental trade off: it must be this much surer.
+    static constexpr double kFracaoIncertezaPorCima = 0.5;
     static constexpr double kContinuidadeSerieCents = 5.0;
     static constexpr double kIncertezaMaximaCents = 1.0;
     static constexpr double kFaixaCents = 100.0;  // a string's fundamental, either side of its target
@@ -164,6 +178,9 @@ private:
     void candidatas(double alvo, int n, std::vector<Serie>& series) const;
     // Fits `serie` from its unshared partials; false when none is left.
     bool ajustarProprias(Serie& serie);
+    // Whether partial i of `serie` lies where its fit puts it (within
+    // kAcordoDesvios deviations, or kAcordoCents).
+    bool concorda(const Serie& serie, std::size_t i) const;
     // Whether the fit agrees with a partial that confirms the string (its
     // fundamental or 2nd partial, unshared, standing clear): a series fitted
     // through another string's lines does not.
@@ -173,6 +190,14 @@ private:
     // its string: it stands out over the lines about it, and no lower string
     // a whole number of times under it is silent.
     bool confirmaDePerto(const Linha& linha, std::size_t corda) const;
+    // Whether the string sounds on its upper partials (kConfirmacaoAltas);
+    // the strongest of them, Hz, or 0. Without a fit yet, whether it may.
+    double confirmaPorCima(const Serie& serie, std::size_t corda) const;
+    // Whether partial i of `serie` lies within kSeparacaoConfirmacao
+    // separations of a partial of a lower sounding string.
+    bool pertoDeAbaixo(const Serie& serie, std::size_t i, std::size_t corda) const;
+    // Whether a lower string a whole number of times under `corda` reads none in `lidas`.
+    bool abaixoSemLeitura(std::size_t corda, const std::vector<std::optional<LeituraPrecisa>>& lidas) const;
     // Whether the series' fundamental continues the string's reading of the
     // tick before (only while the long window is read).
     bool continua(const Serie& serie, std::size_t corda) const;
@@ -198,7 +223,7 @@ private:
     // grid only starts it.
     void refinar(Linha& linha);
     // Whether partial i of `serie` is shared with `outra` (a sounding string).
-    bool compartilhadaCom(const Serie& serie, std::size_t i, const Serie& outra, double separacao);
+    bool compartilhadaCom(const Serie& serie, std::size_t i, const Serie& outra, double separacao) const;
 
     double taxa_;
     double degrau_;
@@ -206,6 +231,9 @@ private:
     std::vector<std::optional<LeituraPrecisa>> leituras_;
     std::vector<std::optional<LeituraPrecisa>> curtas_;  // on the short window
     std::vector<double> confirmacoes_;  // per string read: its confirming partial, Hz
+    std::vector<bool> porCima_;  // per string read: confirmed on its upper partials
+    // Per string: its reading of the tick before, when confirmed on its upper partials.
+    std::vector<std::optional<double>> porCimaAntes_;
     std::vector<bool> movendo_;  // per string: its peg is turning (or the long window still holds the turn)
     std::vector<std::int64_t> ultimoMovimento_;  // per string: sample number where it was last seen moving
     // Per string: its short readings of the last ticks, cents, oldest first.
