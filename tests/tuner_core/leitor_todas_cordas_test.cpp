@@ -263,10 +263,9 @@ TEST(LeitorTodasCordas, AStringWhoseFirstPartialsLieOnLowerStringsReadsOnItsUppe
 TEST(LeitorTodasCordas, StringsRingingOnReadThroughAnotherStringStruckAgain) {
     constexpr double kDuracao = 4.0, kDeNovo = 2.5;
     const std::vector<Corda> cordas = {{40, 10}, {45, 12}, {50, 5}, {55, -5}, {59, -15}, {64, -6}};
-    Som som(kDuracao);
     std::vector<Corda> outras = cordas;
     outras.erase(outras.begin() + 3);
-    som = strum(outras, kDuracao);
+    Som som = strum(outras, kDuracao);
     const double antes = hzDaNota(55) * std::exp2(-5 / 1200.0), depois = hzDaNota(55) * std::exp2(15 / 1200.0);
     Som g3(kDuracao);
     g3.serie(antes, 0.545, 6.0, 16);
