@@ -256,6 +256,27 @@ TEST(LeitorTodasCordas, AStringWhoseFirstPartialsLieOnLowerStringsReadsOnItsUppe
     }
 }
 
+// DADGAD's D2, its fundamental weak, under D3 5 cents flat of its octave:
+// D3's partials lie on D2's even ones, too close to be told apart, and D3
+// reads none. D2 is read on its odd partials then, never on D3's lines
+// (which would put it 2.5 cents flat).
+TEST(LeitorTodasCordas, AStringUnderAnOctaveStringThatReadsNoneReadsOnItsOddPartials) {
+    const std::vector<Corda> cordas = {{38, 2, 25.0}, {45, 15}, {50, -3}, {55, -14}};
+    const auto leituras = ler(strum(cordas), kDadgad, 1.3, 3.5);
+    for (std::size_t c = 0; c < cordas.size(); ++c) {
+        const double verdade = fundamental(hzDaNota(cordas[c].nota) * std::exp2(cordas[c].cents / 1200.0));
+        int lidas = 0;
+        for (const auto& l : leituras[c]) {
+            if (!l) continue;
+            ++lidas;
+            EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << "string " << c;
+        }
+        if (c != 2) {
+            EXPECT_GE(lidas, 0.9 * double(leituras[c].size())) << "string " << c;
+        }
+    }
+}
+
 // G3 struck again, hard, 20 cents higher while the strum rings: the other
 // strings, which did not grow, read on through the new onset (the window
 // since it is still too short for any reading), and G3 never reads its old

@@ -382,6 +382,12 @@ bool LeitorTodasCordas::pertoDeAbaixo(const Serie& serie, std::size_t i, std::si
     return false;
 }
 
+bool LeitorTodasCordas::oitavaAcimaSemLeitura(std::size_t corda) const {
+    for (std::size_t o = 0; o < alvos_.size(); ++o)
+        if (vezesAbaixo(corda, o) == 2 && !series_[o].lida) return true;
+    return false;
+}
+
 bool LeitorTodasCordas::abaixoSemLeitura(std::size_t corda, const std::vector<std::optional<LeituraPrecisa>>& lidas) const {
     for (std::size_t o = 0; o < alvos_.size(); ++o)
         if (vezesAbaixo(o, corda) > 0 && !lidas[o]) return true;
@@ -394,10 +400,10 @@ bool LeitorTodasCordas::linhaEm(double hertz, double tolerancia) const {
     return it != linhas_.end() && it->hertz <= hertz + tolerancia;
 }
 
-bool LeitorTodasCordas::ajustarProprias(Serie& serie) {
+bool LeitorTodasCordas::ajustarProprias(Serie& serie, bool soImpares) {
     std::vector<serie_parciais::Parcial> parciais;
     for (std::size_t i = 0; i < serie.linhas.size(); ++i) {
-        if (!serie.propria(i)) continue;
+        if (!serie.propria(i) || (soImpares && serie.numeros[i] % 2 == 0)) continue;
         Linha& l = linhas_[std::size_t(serie.linhas[i])];
         refinar(l);
         // A line in excess may be pulled by the lower string's partial on it.
@@ -650,8 +656,12 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
     // Lowest first: whether a lower string reads decides whether what
     // confirms a higher one may be that string's.
     for (const std::size_t c : ordem) {
-        const Serie& s = series_[c];
+        Serie& s = series_[c];
         if (!s.soa || !s.ajuste) continue;
+        // A string an octave up that reads none may hide its lines in this
+        // one's even partials (DADGAD's D3 on D2's), pulling them: this
+        // string is fitted, and confirmed, on its odd partials alone.
+        if (oitavaAcimaSemLeitura(c) && !ajustarProprias(s, true)) continue;
         const double confirmacao = confirmaAjuste(s, c);
         if (confirmacao <= 0.0) continue;
         const int numero = static_cast<int>(std::lround(confirmacao / s.ajuste->fundamental));

@@ -29,6 +29,7 @@
 //    stands kExcessoDb over what that string lends the line (the lower
 //    string's partials either side of it); those lines then count as its
 //    own, their pull counted in the reading's uncertainty. A string whose
+//    octave up reads none is fitted on its odd partials alone. A string whose
 //    fundamental and 2nd partial both lie on lower strings' partials (an
 //    octave or a twelfth above one) sounds on kConfirmacaoAltas upper
 //    partials of its own standing clear, while every string a whole number
@@ -176,8 +177,9 @@ private:
     // Every distinct series found up from a line near `alvo` (or twice or
     // three times it).
     void candidatas(double alvo, int n, std::vector<Serie>& series) const;
-    // Fits `serie` from its unshared partials; false when none is left.
-    bool ajustarProprias(Serie& serie);
+    // Fits `serie` from its unshared partials (or its odd ones alone);
+    // false when none is left.
+    bool ajustarProprias(Serie& serie, bool soImpares = false);
     // Whether partial i of `serie` lies where its fit puts it (within
     // kAcordoDesvios deviations, or kAcordoCents).
     bool concorda(const Serie& serie, std::size_t i) const;
@@ -196,6 +198,8 @@ private:
     // Whether partial i of `serie` lies within kSeparacaoConfirmacao
     // separations of a partial of a lower sounding string.
     bool pertoDeAbaixo(const Serie& serie, std::size_t i, std::size_t corda) const;
+    // Whether the string an octave above `corda` was not read when chosen.
+    bool oitavaAcimaSemLeitura(std::size_t corda) const;
     // Whether a lower string a whole number of times under `corda` reads none in `lidas`.
     bool abaixoSemLeitura(std::size_t corda, const std::vector<std::optional<LeituraPrecisa>>& lidas) const;
     // Whether the series' fundamental continues the string's reading of the
