@@ -84,8 +84,8 @@ TEST(TodasGravacoes, EveryStringOfAStrumIsReadOnRealisticRecordings) {
     const Piso pisos[] = {
         {"strum-ks/clean", 90.0, 93.0, 99.0, 3, 3, 1},
         {"strum-ks/laptop", 88.0, 92.0, 99.0, 2, 3, 1},
-        {"strum-ms/clean", 79.0, 72.0, 98.0, 3, 16, 5},
-        {"strum-ms/laptop", 75.0, 64.0, 96.0, 4, 34, 3},
+        {"strum-ms/clean", 79.0, 75.0, 99.0, 3, 11, 5},
+        {"strum-ms/laptop", 75.0, 68.0, 98.0, 4, 20, 3},
     };
     for (const Piso& piso : pisos) {
         ASSERT_TRUE(resumos.count(piso.grupo)) << piso.grupo;

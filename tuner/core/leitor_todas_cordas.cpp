@@ -494,7 +494,10 @@ void LeitorTodasCordas::seguirMovimento(EstimadorFrequencia& estimador, std::int
         bool seguidas = historico.size() == std::size_t(kTiquesMovimento) + 1;
         for (std::size_t k = 0; seguidas && k < historico.size(); ++k)
             seguidas = historico[k] && (k == 0 || std::fabs(*historico[k] - *historico[k - 1]) <= kContinuidadeCents);
-        const bool move = seguidas && std::fabs(*historico.back() - *historico.front()) > kMovimentoCents;
+        // It moves further than the short window reads surely (a weak bass
+        // string's short readings wander by cents).
+        const bool move = seguidas && std::fabs(*historico.back() - *historico.front()) >
+                                          std::max(kMovimentoCents, kMovimentoIncertezas * curta->incerteza);
         if (!movendo_[c] && move && (!longa || discordam)) movendo_[c] = true;
         // Still moving: the newest short window ends here; none of the
         // short readings before it was steady.

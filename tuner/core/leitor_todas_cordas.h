@@ -104,6 +104,7 @@ public:
     static constexpr int kCurta = 4096;
     static constexpr int kMedia = 8192;  // a moving string's, once its pitch holds
     static constexpr double kMovimentoCents = 1.0;
+    static constexpr double kMovimentoIncertezas = 4.0;  // and this many of the short reading's uncertainties
     static constexpr int kTiquesMovimento = 3;
     // A peg turns at most some 60 cents a second: 3 cents a tick.
     static constexpr double kContinuidadeCents = 3.0;
