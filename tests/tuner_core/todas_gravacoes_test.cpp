@@ -82,10 +82,10 @@ TEST(TodasGravacoes, EveryStringOfAStrumIsReadOnRealisticRecordings) {
     // partials of sampled notes stray from the stiff-string law, now and
     // then a lower string's partial.
     const Piso pisos[] = {
-        {"strum-ks/clean", 90.0, 93.0, 99.0, 3, 3, 1},
-        {"strum-ks/laptop", 88.0, 92.0, 99.0, 2, 3, 1},
-        {"strum-ms/clean", 79.0, 75.0, 99.0, 3, 11, 5},
-        {"strum-ms/laptop", 75.0, 68.0, 98.0, 4, 20, 3},
+        {"strum-ks/clean", 90.0, 93.0, 99.5, 3, 1, 1},
+        {"strum-ks/laptop", 88.0, 93.0, 99.5, 2, 1, 1},
+        {"strum-ms/clean", 79.0, 72.0, 99.5, 3, 9, 5},
+        {"strum-ms/laptop", 74.0, 68.0, 99.5, 4, 9, 3},
     };
     for (const Piso& piso : pisos) {
         ASSERT_TRUE(resumos.count(piso.grupo)) << piso.grupo;

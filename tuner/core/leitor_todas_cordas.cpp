@@ -674,7 +674,12 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
         const double f1 = s.ajuste->fundamental;
         const double cents = 1200.0 * std::log2(f1 / alvos_[c]);
         const double incerteza = 1200.0 / std::numbers::ln2 * s.ajuste->incertezaHz / f1;
-        if (std::fabs(cents) > kFaixaCents || incerteza > (porCima ? kFracaoIncertezaPorCima : 1.0) * incertezaMaxima) continue;
+        // Without its own fundamental the fit reaches it from further up,
+        // where stiffness and the fundamental trade off.
+        const bool semFundamental = s.numeros.front() != 1 || !s.propria(0);
+        if (std::fabs(cents) > kFaixaCents ||
+            incerteza > (semFundamental ? kFracaoIncertezaSemFundamental : 1.0) * incertezaMaxima)
+            continue;
         saida[c] = LeituraPrecisa{f1, cents, incerteza};
         confirmacoes_[c] = confirmacao;
         porCima_[c] = porCima;

@@ -33,14 +33,13 @@
 //    fundamental and 2nd partial both lie on lower strings' partials (an
 //    octave or a twelfth above one) sounds on kConfirmacaoAltas upper
 //    partials of its own standing clear, while every string a whole number
-//    of times under it reads, from the second tick in a row it does, and
-//    reads only where its fit is surer still. Each sounding string is then
+//    of times under it reads, from the second tick in a row it does. Each sounding string is then
 //    fitted again without the lines the higher ones claim. A string that
 //    was not played finds only other strings' partials, all shared: it
 //    reads none, never a neighbour's partial; nor does a muted one.
 //  - Each sounding string reads the fundamental of that fit, when the fit
 //    agrees with the partial that confirmed it and is sure within
-//    kIncertezaMaximaCents, and only while the newest kCurta samples still
+//    kIncertezaMaximaCents (half that without its own fundamental), and only while the newest kCurta samples still
 //    hold that partial; not while that partial lies on a harmonic of a
 //    lower string that sounds but reads none.
 //  - A turning peg: the newest kCurta samples are read too; a string whose
@@ -93,9 +92,10 @@ public:
     // lower string's by kSeparacaoConfirmacao separations, where the fit
     // puts them, with its fundamental's line clear where the fit puts it.
     static constexpr int kConfirmacaoAltas = 3;
-    // Such a string's fit reaches its fundamental from far up, where stiffness
-    // and the fundamental trade off: it must be this much surer.
-    static constexpr double kFracaoIncertezaPorCima = 0.5;
+    // A fit without the string's own fundamental (not found, or shared, as
+    // such a string's) reaches it from further up, where stiffness and the
+    // fundamental trade off: it must be this much surer.
+    static constexpr double kFracaoIncertezaSemFundamental = 0.5;
     static constexpr double kContinuidadeSerieCents = 5.0;
     static constexpr double kIncertezaMaximaCents = 1.0;
     static constexpr double kFaixaCents = 100.0;  // a string's fundamental, either side of its target
