@@ -80,6 +80,7 @@ TEST(LeitorTodasCordas, ReadsEveryStringOfAStrumWhoseStringsShareTheirPartials) 
         {"guitar in tune", kViolao, {{40, 0}, {45, 0}, {50, 0}, {55, 0}, {59, 0}, {64, 0}}, 4},
         {"weak low E", kViolao, {{40, 5, 25.0}, {45, 8}, {50, 9}, {55, -14}, {59, -12}, {64, -9}}, 6},
         {"bass", kBaixo, {{28, -9}, {33, 6}, {38, 12}, {43, -4}}, 4},
+        {"bass, weak fundamentals", kBaixo, {{28, 3, 25.0}, {33, -6, 25.0}, {38, 8, 20.0}, {43, 5, 10.0}}, 4},
     };
     for (const auto& caso : casos) {
         const auto leituras = ler(strum(caso.cordas), caso.notas, 1.3, 3.5);

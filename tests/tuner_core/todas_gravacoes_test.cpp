@@ -83,9 +83,9 @@ TEST(TodasGravacoes, EveryStringOfAStrumIsReadOnRealisticRecordings) {
     // then a lower string's partial.
     const Piso pisos[] = {
         {"strum-ks/clean", 90.0, 93.0, 99.5, 3, 1, 1},
-        {"strum-ks/laptop", 88.0, 93.0, 99.5, 2, 1, 1},
-        {"strum-ms/clean", 79.0, 72.0, 99.5, 3, 9, 5},
-        {"strum-ms/laptop", 74.0, 68.0, 99.5, 4, 9, 3},
+        {"strum-ks/laptop", 89.0, 93.0, 99.5, 2, 1, 1},
+        {"strum-ms/clean", 82.0, 72.0, 99.5, 3, 9, 5},
+        {"strum-ms/laptop", 78.0, 68.0, 99.5, 4, 9, 3},
     };
     for (const Piso& piso : pisos) {
         ASSERT_TRUE(resumos.count(piso.grupo)) << piso.grupo;

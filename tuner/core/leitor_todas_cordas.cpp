@@ -368,6 +368,18 @@ double LeitorTodasCordas::confirmaPorCima(const Serie& serie, std::size_t corda)
     return altas >= kConfirmacaoAltas ? hertz : 0.0;
 }
 
+double LeitorTodasCordas::baixaMaisForte(const Serie& serie) const {
+    double maior = 0.0, hertz = 0.0;
+    for (std::size_t i = 0; i < serie.linhas.size() && serie.numeros[i] <= 2; ++i) {
+        const Linha& l = linhas_[std::size_t(serie.linhas[i])];
+        if (!serie.compartilhada[i] && l.potencia >= razaoDb(kConfirmacaoDb) * l.ruido && l.potencia > maior) {
+            maior = l.potencia;
+            hertz = l.hertz;
+        }
+    }
+    return hertz;
+}
+
 bool LeitorTodasCordas::concorda(const Serie& serie, std::size_t i) const {
     const Linha& l = linhas_[std::size_t(serie.linhas[i])];
     const double previsto = serie_parciais::frequencia(serie.ajuste->f0, serie.ajuste->rigidez, serie.numeros[i]);
@@ -471,10 +483,14 @@ void LeitorTodasCordas::seguirMovimento(EstimadorFrequencia& estimador, std::int
     // only it reads) until they agree again. And a string reads only while
     // the newest stretch still holds it.
     const std::vector<double> confirmacoes = confirmacoes_;
+    const std::vector<double> baixasFortes = baixasFortes_;
     lerJanela(estimador.amostrasRecentes(kCurta), kCurta, kIncertezaMovimentoCents, curtas_);
     const double tolerancia = kBuscaCurtaResolucoes * taxa_ / kCurta;
+    const double toleranciaForte = kBuscaForteResolucoes * taxa_ / kCurta;
     std::vector<bool> presentes(leituras_.size());
-    for (std::size_t c = 0; c < leituras_.size(); ++c) presentes[c] = linhaEm(confirmacoes[c], tolerancia);
+    for (std::size_t c = 0; c < leituras_.size(); ++c)
+        presentes[c] = linhaEm(confirmacoes[c], tolerancia) ||
+                       (baixasFortes[c] > 0.0 && linhaEm(baixasFortes[c], toleranciaForte));
     std::optional<std::vector<std::optional<LeituraPrecisa>>> medias;  // read when a string moves
     for (std::size_t c = 0; c < leituras_.size(); ++c) {
         const std::optional<LeituraPrecisa>& curta = curtas_[c];
@@ -559,6 +575,7 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
                                   std::vector<std::optional<LeituraPrecisa>>& saida) {
     saida.assign(alvos_.size(), std::nullopt);
     confirmacoes_.assign(alvos_.size(), 0.0);
+    baixasFortes_.assign(alvos_.size(), 0.0);
     porCima_.assign(alvos_.size(), false);
     acharLinhas(amostras, n);
 
@@ -682,6 +699,7 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
             continue;
         saida[c] = LeituraPrecisa{f1, cents, incerteza};
         confirmacoes_[c] = confirmacao;
+        baixasFortes_[c] = baixaMaisForte(s);
         porCima_[c] = porCima;
     }
 }

@@ -29,19 +29,22 @@
 //    stands kExcessoDb over what that string lends the line (the lower
 //    string's partials either side of it); those lines then count as its
 //    own, their pull counted in the reading's uncertainty. A string whose
-//    octave up reads none is fitted on its odd partials alone. A string whose
 //    fundamental and 2nd partial both lie on lower strings' partials (an
 //    octave or a twelfth above one) sounds on kConfirmacaoAltas upper
 //    partials of its own standing clear, while every string a whole number
-//    of times under it reads, from the second tick in a row it does. Each sounding string is then
-//    fitted again without the lines the higher ones claim. A string that
-//    was not played finds only other strings' partials, all shared: it
-//    reads none, never a neighbour's partial; nor does a muted one.
+//    of times under it reads, from the second tick in a row it does. Each
+//    sounding string is then fitted again without the lines the higher
+//    ones claim (and on its odd partials alone while the string an octave
+//    up reads none: that string's lines lie on its even ones). A string
+//    that was not played finds only other strings' partials, all shared:
+//    it reads none, never a neighbour's partial; nor does a muted one.
 //  - Each sounding string reads the fundamental of that fit, when the fit
 //    agrees with the partial that confirmed it and is sure within
-//    kIncertezaMaximaCents (half that without its own fundamental), and only while the newest kCurta samples still
-//    hold that partial; not while that partial lies on a harmonic of a
-//    lower string that sounds but reads none.
+//    kIncertezaMaximaCents (half that without its own fundamental), and
+//    only while the newest kCurta samples still hold that partial, or the
+//    stronger of its own fundamental and 2nd partial; not while the
+//    confirming partial lies on a harmonic of a lower string that sounds
+//    but reads none.
 //  - A turning peg: the newest kCurta samples are read too; a string whose
 //    short readings move smoothly away from the long one reads on them,
 //    then on kMedia samples, until the long window holds no movement.
@@ -114,6 +117,10 @@ public:
     // A string still sounds while the short window holds a line within
     // this many of its resolution bins of the partial that confirmed it.
     static constexpr double kBuscaCurtaResolucoes = 1.5;
+    // Or within this many of the stronger of its own fundamental and 2nd
+    // partial (a low string's fundamental under a laptop's high-pass is too
+    // weak to show in the short window; its 2nd partial is not).
+    static constexpr double kBuscaForteResolucoes = 1.0;
     // A confirming partial agrees with the fit within this many deviations,
     // or this many cents.
     static constexpr double kAcordoDesvios = 4.0;
@@ -181,6 +188,9 @@ private:
     // Fits `serie` from its unshared partials (or its odd ones alone);
     // false when none is left.
     bool ajustarProprias(Serie& serie, bool soImpares = false);
+    // The stronger of the series' own fundamental and 2nd partial that
+    // stands kConfirmacaoDb clear, Hz; 0 when neither does.
+    double baixaMaisForte(const Serie& serie) const;
     // Whether partial i of `serie` lies where its fit puts it (within
     // kAcordoDesvios deviations, or kAcordoCents).
     bool concorda(const Serie& serie, std::size_t i) const;
@@ -236,6 +246,8 @@ private:
     std::vector<std::optional<LeituraPrecisa>> leituras_;
     std::vector<std::optional<LeituraPrecisa>> curtas_;  // on the short window
     std::vector<double> confirmacoes_;  // per string read: its confirming partial, Hz
+    // Per string read: the stronger of its own fundamental and 2nd partial, Hz (0: neither).
+    std::vector<double> baixasFortes_;
     std::vector<bool> porCima_;  // per string read: confirmed on its upper partials
     // Per string: its reading of the tick before, when confirmed on its upper partials.
     std::vector<std::optional<double>> porCimaAntes_;
