@@ -24,6 +24,7 @@
 #include "platform/wavein/stepped_device.h"
 #include "platform/wavein/wavein.h"
 #include "settings/configuracoes_usuario.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/pulse_server.h"
 #include "tests/dialogs/fixture.h"
 
@@ -232,16 +233,7 @@ TEST_F(Assistente, AnInputThatCannotOpenIsReportedAndTheAssistantStaysUsable) {
     EXPECT_THAT(errosAudio, ::testing::ElementsAre(4));
 }
 
-// Runs the event loop until `done` holds or `limit` passes.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using test_support::runEventsUntil;
 
 // The input lost while the meter runs: the meter drops, the message comes
 // once, the meter comes back by itself with the input; closing during an
@@ -255,24 +247,24 @@ TEST_F(Assistente, ALostInputIsReportedOnceAndTheMeterComesBackByItself) {
 
     dispositivo.failOpenWith(2);
     ASSERT_TRUE(dispositivo.failCapture(2));
-    ASSERT_TRUE(waitFor([&] { return !errosAudio.empty(); }, 5s));
+    ASSERT_TRUE(runEventsUntil([&] { return !errosAudio.empty(); }, 5s));
     EXPECT_THAT(errosAudio, ::testing::ElementsAre(2));
     EXPECT_EQ(medidor(), 0);
-    waitFor([] { return false; }, 1s);
+    runEventsUntil([] { return false; }, 1s);
     EXPECT_THAT(errosAudio, ::testing::ElementsAre(2));
 
     dispositivo.failOpenWith(0);
-    ASSERT_TRUE(waitFor([&] { return dispositivo.isStarted(); }, 10s));
+    ASSERT_TRUE(runEventsUntil([&] { return dispositivo.isStarted(); }, 10s));
     bloco(0);
     EXPECT_EQ(medidor(), 8192);
 
     dispositivo.failOpenWith(2);
     ASSERT_TRUE(dispositivo.failCapture(2));
-    ASSERT_TRUE(waitFor([&] { return errosAudio.size() == 2; }, 5s));
+    ASSERT_TRUE(runEventsUntil([&] { return errosAudio.size() == 2; }, 5s));
     janela->closeForm();
     EXPECT_FALSE(janela->retomadaCaptura().tentativaPendente());
     dispositivo.failOpenWith(0);
-    waitFor([] { return false; }, 600ms);
+    runEventsUntil([] { return false; }, 600ms);
     EXPECT_FALSE(dispositivo.isOpen()) << "capture came back after the assistant closed";
 }
 
@@ -291,7 +283,7 @@ TEST_F(Assistente, TheMicrophonePageListsTheServersInputsAndRemembersTheChoice) 
     platform::ui::ListBox& lista = *janela->listaEntradas();
     ASSERT_TRUE(lista.isVisibleTo(janela.get()));
     // Asked off the main thread: the list fills when the answer comes.
-    ASSERT_TRUE(waitFor([&] { return lista.count() == 2; }, std::chrono::seconds(10))) << lista.count();
+    ASSERT_TRUE(runEventsUntil([&] { return lista.count() == 2; }, std::chrono::seconds(10))) << lista.count();
     const std::vector<std::string> linhas = lista.items();
     ASSERT_EQ(linhas.size(), 2u);
     EXPECT_EQ(linhas[0], ingles->obterTexto("fmAssistente", "entradaPadrao") + " Monitor of Null Output");
@@ -307,7 +299,7 @@ TEST_F(Assistente, TheMicrophonePageListsTheServersInputsAndRemembersTheChoice) 
     ui_test::click(janela->btnAnterior());
     lista.clear();
     ui_test::click(janela->btnProximo());
-    ASSERT_TRUE(waitFor([&] { return lista.count() == 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(runEventsUntil([&] { return lista.count() == 2; }, std::chrono::seconds(10)));
     EXPECT_EQ(lista.itemIndex(), 1);
 
     lista.setCurrentRow(0);

@@ -31,6 +31,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/picture_control.h"
 #include "platform/wavein/stepped_device.h"
+#include "tests/support/event_loop.h"
 #include "tunings/gerenciador_afinacoes.h"
 #include "tunings/xml_afinacao_parser.h"
 #include "tuner/form_principal.h"
@@ -217,15 +218,6 @@ inline std::vector<std::uint8_t> blocoSeno(double hz, long inicio, int amostras 
     return b;
 }
 
-// Runs the event loop until `feito` holds or `limite` passes.
-inline bool esperar(const std::function<bool()>& feito, std::chrono::milliseconds limite) {
-    const auto fim = std::chrono::steady_clock::now() + limite;
-    while (!feito()) {
-        if (std::chrono::steady_clock::now() > fim) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using test_support::runEventsUntil;
 
 }  // namespace teste_principal

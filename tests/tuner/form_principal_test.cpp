@@ -691,7 +691,7 @@ TEST_F(Principal, EntradaPerdidaUmaMensagemERetomaSozinha) {
 
     microfone.failOpenWith(2);
     ASSERT_TRUE(microfone.failCapture(2));
-    ASSERT_TRUE(esperar([&] { return !mensagens.empty(); }, 5s));
+    ASSERT_TRUE(runEventsUntil([&] { return !mensagens.empty(); }, 5s));
     EXPECT_THAT(mensagens, ElementsAre(kAtencao + idiomas->obterTexto("fmPrincipal", "erroIOSO")));
     EXPECT_FALSE(p.timer().enabled());
     EXPECT_FALSE(microfone.isOpen());
@@ -704,13 +704,13 @@ TEST_F(Principal, EntradaPerdidaUmaMensagemERetomaSozinha) {
     EXPECT_EQ(midi.novo(), "reset\nput 90 2d 7f time 0 spare 0\n");
 
     // Tries at 0.25, 0.75 and 1.75 s fail silently; the pause has grown.
-    esperar([] { return false; }, 2s);
+    runEventsUntil([] { return false; }, 2s);
     EXPECT_EQ(mensagens.size(), 1u);
     EXPECT_GE(p.retomadaCaptura().proximaPausa(), 2000ms);
     EXPECT_TRUE(p.retomadaCaptura().tentativaPendente());
 
     microfone.failOpenWith(0);
-    ASSERT_TRUE(esperar([&] { return microfone.isStarted(); }, 10s));
+    ASSERT_TRUE(runEventsUntil([&] { return microfone.isStarted(); }, 10s));
     EXPECT_TRUE(p.timer().enabled());
     EXPECT_EQ(mensagens.size(), 1u);
     EXPECT_THAT(dispensadas, ElementsAre(kMensagemEntradaPerdida)) << "the message stays open";
@@ -721,9 +721,9 @@ TEST_F(Principal, EntradaPerdidaUmaMensagemERetomaSozinha) {
     EXPECT_FALSE(p.retomadaCaptura().emFalta());
 
     ASSERT_TRUE(microfone.failCapture(2));
-    ASSERT_TRUE(esperar([&] { return mensagens.size() == 2; }, 5s));
+    ASSERT_TRUE(runEventsUntil([&] { return mensagens.size() == 2; }, 5s));
     EXPECT_FALSE(p.timer().enabled());
-    ASSERT_TRUE(esperar([&] { return microfone.isStarted(); }, 5s));
+    ASSERT_TRUE(runEventsUntil([&] { return microfone.isStarted(); }, 5s));
     EXPECT_TRUE(p.timer().enabled());
 }
 
@@ -736,11 +736,11 @@ TEST_F(Principal, SemEntradaNoInicioACapturaVemSozinha) {
     TformPrincipal& p = mostrar();
     EXPECT_THAT(mensagens, ElementsAre(kAtencao + idiomas->obterTexto("fmPrincipal", "erroIOSO")));
     EXPECT_FALSE(p.timer().enabled());
-    esperar([] { return false; }, 600ms);
+    runEventsUntil([] { return false; }, 600ms);
     EXPECT_FALSE(microfone.isOpen());
 
     microfone.failOpenWith(0);
-    ASSERT_TRUE(esperar([&] { return microfone.isStarted(); }, 10s));
+    ASSERT_TRUE(runEventsUntil([&] { return microfone.isStarted(); }, 10s));
     EXPECT_TRUE(p.timer().enabled());
     EXPECT_EQ(mensagens.size(), 1u);
     EXPECT_THAT(dispensadas, ElementsAre(kMensagemEntradaPerdida));

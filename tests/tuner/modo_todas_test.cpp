@@ -270,7 +270,7 @@ TEST_P(MarcasSomem, SemLeiturasAntigas) {
     case Fim::entradaPerdida:
         microfone.failOpenWith(2);
         ASSERT_TRUE(microfone.failCapture(2));
-        ASSERT_TRUE(esperar([&] { return !mensagens.empty(); }, 5s));
+        ASSERT_TRUE(runEventsUntil([&] { return !mensagens.empty(); }, 5s));
         break;
     case Fim::umTick:
         for (int i = 0; i < 3; ++i) {

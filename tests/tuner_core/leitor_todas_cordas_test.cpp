@@ -12,6 +12,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,6 +32,20 @@ struct Corda {
 
 // The fundamental of Som::serie at `hz` (B = 1e-4).
 double fundamental(double hz) { return hz * std::sqrt(1.0 + 1e-4); }
+
+// The fundamental of `corda` as strum plays it.
+double verdadeDe(const Corda& corda) { return fundamental(hzDaNota(corda.nota) * std::exp2(corda.cents / 1200.0)); }
+
+// How many of `leituras` read, each expected within a cent of `verdade`.
+int lidasDentroDeUmCent(const std::vector<std::optional<double>>& leituras, double verdade, const std::string& onde) {
+    int lidas = 0;
+    for (const auto& l : leituras) {
+        if (!l) continue;
+        ++lidas;
+        EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << onde;
+    }
+    return lidas;
+}
 
 // Per string of `notas`, every reading of the ticks (20 a second) from
 // `de` to `ate` seconds; a tick with none of a string leaves a nullopt.
@@ -85,13 +101,8 @@ TEST(LeitorTodasCordas, ReadsEveryStringOfAStrumWhoseStringsShareTheirPartials) 
     for (const auto& caso : casos) {
         const auto leituras = ler(strum(caso.cordas), caso.notas, 1.3, 3.5);
         for (std::size_t c = 0; c < caso.cordas.size(); ++c) {
-            const double verdade = fundamental(hzDaNota(caso.cordas[c].nota) * std::exp2(caso.cordas[c].cents / 1200.0));
-            int lidas = 0;
-            for (const auto& l : leituras[c]) {
-                if (!l) continue;
-                ++lidas;
-                EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << caso.nome << " string " << c;
-            }
+            const std::string onde = std::string(caso.nome) + " string " + std::to_string(c);
+            const int lidas = lidasDentroDeUmCent(leituras[c], verdadeDe(caso.cordas[c]), onde);
             if (c < caso.claras) {
                 EXPECT_GE(lidas, 0.9 * double(leituras[c].size())) << caso.nome << " string " << c;
             }
@@ -105,13 +116,7 @@ TEST(LeitorTodasCordas, ReadsAStringWhoseFundamentalStandsOutCloseToALowerString
     const std::vector<Corda> cordas = {{40, 0}, {45, -10}, {50, 3}, {55, -4}, {59, 17}, {64, 12}};
     const auto leituras = ler(strum(cordas), kViolao, 2.0, 3.5);
     for (std::size_t c = 0; c < cordas.size(); ++c) {
-        const double verdade = fundamental(hzDaNota(cordas[c].nota) * std::exp2(cordas[c].cents / 1200.0));
-        int lidas = 0;
-        for (const auto& l : leituras[c]) {
-            if (!l) continue;
-            ++lidas;
-            EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << "string " << c;
-        }
+        const int lidas = lidasDentroDeUmCent(leituras[c], verdadeDe(cordas[c]), "string " + std::to_string(c));
         EXPECT_GE(lidas, 0.9 * double(leituras[c].size())) << "string " << c;
     }
 }
@@ -123,13 +128,7 @@ TEST(LeitorTodasCordas, ReadsAStringInTuneOverALowerStringsPartialsWhereItStands
     Som som(3.5);
     som.serie(hzDaNota(40), 0.5, 2.0, 16).serie(hzDaNota(59), 0.52, 8.0, 16).ruido(0.3);
     const auto leituras = ler(som, kViolao, 1.3, 3.5);
-    int lidas = 0;
-    for (const auto& l : leituras[4]) {
-        if (!l) continue;
-        ++lidas;
-        EXPECT_NEAR(cents(*l, fundamental(hzDaNota(59))), 0.0, 1.0);
-    }
-    EXPECT_GE(lidas, 0.9 * double(leituras[4].size()));
+    EXPECT_GE(lidasDentroDeUmCent(leituras[4], fundamental(hzDaNota(59)), "B3"), 0.9 * double(leituras[4].size()));
     for (const auto& l : leituras[5]) EXPECT_FALSE(l.has_value());
 }
 
@@ -164,14 +163,13 @@ TEST(LeitorTodasCordas, StringsNotPlayedReadNoneThoughOthersPartialsLieOnThem) {
 // close to D2's 2nd partial to be read, and its 2nd and 4th partials pose
 // as a D4 of its own. They must not read as D4.
 TEST(LeitorTodasCordas, AnOctaveStringNotPlayedReadsNoneWhileTheStringUnderItCannotBeRead) {
-    const std::vector<int> dadgad = {38, 45, 50, 55, 57, 62};
     Som som(3.5);
     som.serie(hzDaNota(38) * std::exp2(6.3 / 1200.0), 0.5, 6.0, 16)
         .serie(hzDaNota(45) * std::exp2(-9.2 / 1200.0), 0.52, 4.0, 16)
         .serie(hzDaNota(50) * std::exp2(-28.8 / 1200.0), 0.53, 3.0, 16)
         .serie(hzDaNota(55) * std::exp2(2.5 / 1200.0), 0.55, 2.0, 16)
         .ruido(0.3);
-    const auto leituras = ler(som, dadgad, 0.0, 3.5);
+    const auto leituras = ler(som, kDadgad, 0.0, 3.5);
     for (const std::size_t c : {4u, 5u})
         for (const auto& l : leituras[c]) EXPECT_FALSE(l.has_value()) << "string " << c;
 }
@@ -237,19 +235,15 @@ TEST(LeitorTodasCordas, AStringWhoseFirstPartialsLieOnLowerStringsReadsOnItsUppe
             if (!tocada) tocadas.erase(tocadas.begin() + kA3);
             const auto leituras = ler(strum(tocadas), kDadgad, 1.3, 3.5);
             for (std::size_t c = 0; c < cordas.size(); ++c) {
-                const double verdade = fundamental(hzDaNota(cordas[c].nota) * std::exp2(cordas[c].cents / 1200.0));
-                int lidas = 0;
-                for (const auto& l : leituras[c]) {
-                    if (!l) continue;
-                    ++lidas;
-                    if (tocada || c != kA3) {
-                        EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << "A3 " << a3 << " string " << c;
-                    }
-                }
                 if (c == kA3 && !tocada) {
-                    EXPECT_EQ(lidas, 0) << "A3 " << a3 << " not played";
+                    EXPECT_EQ(std::count_if(leituras[c].begin(), leituras[c].end(), [](const auto& l) { return l.has_value(); }), 0)
+                        << "A3 " << a3 << " not played";
+                    continue;
                 }
-                if (c == kA3 && tocada && a3 == -9.0) {
+                std::ostringstream onde;
+                onde << "A3 " << a3 << " string " << c;
+                const int lidas = lidasDentroDeUmCent(leituras[c], verdadeDe(cordas[c]), onde.str());
+                if (c == kA3 && a3 == -9.0) {
                     EXPECT_GE(lidas, 8) << "A3 -9 cents";
                 }
             }
@@ -265,13 +259,7 @@ TEST(LeitorTodasCordas, AStringUnderAnOctaveStringThatReadsNoneReadsOnItsOddPart
     const std::vector<Corda> cordas = {{38, 2, 25.0}, {45, 15}, {50, -3}, {55, -14}};
     const auto leituras = ler(strum(cordas), kDadgad, 1.3, 3.5);
     for (std::size_t c = 0; c < cordas.size(); ++c) {
-        const double verdade = fundamental(hzDaNota(cordas[c].nota) * std::exp2(cordas[c].cents / 1200.0));
-        int lidas = 0;
-        for (const auto& l : leituras[c]) {
-            if (!l) continue;
-            ++lidas;
-            EXPECT_NEAR(cents(*l, verdade), 0.0, 1.0) << "string " << c;
-        }
+        const int lidas = lidasDentroDeUmCent(leituras[c], verdadeDe(cordas[c]), "string " + std::to_string(c));
         if (c != 2) {
             EXPECT_GE(lidas, 0.9 * double(leituras[c].size())) << "string " << c;
         }
@@ -297,7 +285,7 @@ TEST(LeitorTodasCordas, StringsRingingOnReadThroughAnotherStringStruckAgain) {
 
     const auto leituras = ler(som, kViolao, kDeNovo, kDuracao);
     for (std::size_t c = 0; c < cordas.size(); ++c) {
-        const double verdade = fundamental(hzDaNota(cordas[c].nota) * std::exp2(cordas[c].cents / 1200.0));
+        const double verdade = verdadeDe(cordas[c]);
         for (std::size_t i = 0; i < leituras[c].size(); ++i) {
             const double t = kDeNovo + 0.05 * double(i + 1);
             const std::optional<double>& l = leituras[c][i];

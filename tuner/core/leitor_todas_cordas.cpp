@@ -594,7 +594,7 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
     std::stable_sort(ordem.begin(), ordem.end(), [&](std::size_t a, std::size_t b) { return alvos_[a] < alvos_[b]; });
     auto marcar = [&](Serie& s, std::size_t c, bool soAbaixo) {
         for (std::size_t i = 0; i < s.linhas.size(); ++i) {
-            bool compartilhada = false, perto = false;
+            bool compartilhada = false;
             // What confirms a string must stand well clear of the others;
             // a fundamental close by may still (confirmaDePerto).
             const bool confirma = s.numeros[i] <= 2 && soAbaixo;
@@ -602,11 +602,9 @@ void LeitorTodasCordas::lerJanela(const double* amostras, int n, double incertez
             for (std::size_t o = 0; o < cordas && !compartilhada; ++o) {
                 if (o == c || !series_[o].soa || (soAbaixo && alvos_[o] >= alvos_[c])) continue;
                 compartilhada = compartilhadaCom(s, i, series_[o], quanto);
-                if (confirma && s.numeros[i] == 1 && !perto)
-                    perto = compartilhadaCom(s, i, series_[o], kSeparacaoConfirmacao * separacao);
             }
             s.compartilhada[i] = compartilhada;
-            if (soAbaixo) s.perto[i] = perto && !compartilhada;
+            if (soAbaixo) s.perto[i] = confirma && s.numeros[i] == 1 && !compartilhada && pertoDeAbaixo(s, i, c);
             if (!soAbaixo || !compartilhada) continue;
             // How much of the line the lower strings sharing it explain:
             // each (a string that reads) as much as its partials either

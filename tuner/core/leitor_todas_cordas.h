@@ -79,16 +79,17 @@ public:
     static constexpr double kSeparacaoConfirmacao = 2.0;
     static constexpr double kDestaqueDb = 10.0;
     static constexpr double kDestaqueResolucoes = 6.0;
-    // Of a string's series, one whose fundamental continues its last reading
-    // (within kContinuidadeSerieCents) counts this many times its saliency:
-    // near-equal series (an octave string's under a low one's) take turns
-    // otherwise, and the reading jumps between them.
     // A string's fundamental on a lower string's partial that stands this
     // much over what that string lends the line confirms the string, with
     // its 2nd or 3rd partial also kExcessoApoioDb over.
     static constexpr double kExcessoDb = 15.0;
     static constexpr double kExcessoApoioDb = 3.0;
+    // Of a string's series, one whose fundamental continues its last reading
+    // (within kContinuidadeSerieCents) counts this many times its saliency:
+    // near-equal series (an octave string's under a low one's) take turns
+    // otherwise, and the reading jumps between them.
     static constexpr double kContinuidadePeso = 3.0;
+    static constexpr double kContinuidadeSerieCents = 5.0;
     // A string whose fundamental and 2nd partial both lie on lower strings'
     // partials (an octave or a twelfth above one) sounds on its upper
     // partials: this many of them, from the 3rd up, standing clear of every
@@ -99,7 +100,6 @@ public:
     // such a string's) reaches it from further up, where stiffness and the
     // fundamental trade off: it must be this much surer.
     static constexpr double kFracaoIncertezaSemFundamental = 0.5;
-    static constexpr double kContinuidadeSerieCents = 5.0;
     static constexpr double kIncertezaMaximaCents = 1.0;
     static constexpr double kFaixaCents = 100.0;  // a string's fundamental, either side of its target
     // The short window (0.37 s) that follows a turning peg, and how far its
@@ -129,7 +129,7 @@ public:
     // partial not grown, reads on the window from before the onset while
     // the new one is too short, as long as it stays this close to what it
     // read before.
-    static constexpr double kPonteCents = 1.0;  // a string's fundamental, either side of its target
+    static constexpr double kPonteCents = 1.0;
 
     LeitorTodasCordas(double taxaAmostragem, double degrau);
     ~LeitorTodasCordas();
